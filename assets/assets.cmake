@@ -1,0 +1,3 @@
+# Application assets bundled into the QML module's resources (qrc:/qt/qml/Tavik/assets/...).
+list(APPEND TAVIK_RESOURCES
+)

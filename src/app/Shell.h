@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QUrl>
+
+class QQmlEngine;
+
+// Start-up pieces shared by the executable, the tests and the benchmarks.
+namespace Shell {
+
+// Installs the data-directory lookup and the preference store, in that order.
+void registerPlugins();
+
+// Registers the bundled and system fonts the views use (Azeret Mono, Noto Color Emoji,
+// Material Icons). Missing files are reported, not fatal.
+void loadFonts();
+
+// Prepares an engine to load the shell's QML module from its resources.
+void prepareEngine(QQmlEngine &engine);
+
+// The root view of the shell.
+QUrl rootUrl();
+
+} // namespace Shell

@@ -1,0 +1,27 @@
+#include "app/Shell.h"
+#include "network/NetworkManagerClient.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TavikPlugin)
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    Shell::registerPlugins();
+    Shell::loadFonts();
+
+    QQmlApplicationEngine engine;
+    Shell::prepareEngine(engine);
+    // The interface starts once the NetworkManager mirror has loaded (or found NetworkManager
+    // absent), so that every network read afterwards answers at once.
+    nmClient().connectToDaemon(&engine, [&engine] { engine.load(Shell::rootUrl()); });
+    return app.exec();
+}

@@ -1,0 +1,7 @@
+list(APPEND TAVIK_CPP_SOURCES
+  src/app/MyTheme.cpp src/app/MyTheme.h
+  src/app/Shell.cpp src/app/Shell.h
+)
+list(APPEND TAVIK_QML_FILES
+  src/app/TavikShell.qml
+)

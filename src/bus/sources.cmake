@@ -1,0 +1,3 @@
+list(APPEND TAVIK_CPP_SOURCES
+  src/bus/SystemBus.cpp src/bus/SystemBus.h
+)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The shell's diagnostics are single plain lines on standard output, no level, no time stamp.
+void printLine(const QString &line);
+
+// Lets QML print the same plain lines (console.log would add a prefix and go to stderr).
+class Diagnostics : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void print(const QString &line) const { printLine(line); }
+};

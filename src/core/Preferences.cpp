@@ -1,0 +1,182 @@
+#include "core/Preferences.h"
+
+#include "core/Diagnostics.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char kFileName[] = "shared_preferences.json";
+
+// QSaveFile renames atomically but does not sync the directory entry; without this a power cut
+// right after the rename may bring back the old file, or none.
+void syncDirectory(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void deliver(QObject *context, QObject *fallback, std::function<void()> fn)
+{
+    QTimer::singleShot(0, context ? context : fallback, std::move(fn));
+}
+
+} // namespace
+
+Preferences::Preferences(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Preferences &Preferences::instance()
+{
+    static Preferences *store = new Preferences(QCoreApplication::instance());
+    return *store;
+}
+
+QString Preferences::locateFile(QString *error)
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) {
+            *error = QStringLiteral("cannot find the data directory: neither XDG_DATA_HOME nor HOME is set");
+            return {};
+        }
+        dataHome = home + QStringLiteral("/.local/share");
+    }
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString appName = QFileInfo(exe).completeBaseName();
+    const QString dir = dataHome + QLatin1Char('/') + appName;
+    if (!QDir().mkpath(dir)) {
+        *error = QStringLiteral("cannot create directory %1").arg(dir);
+        return {};
+    }
+    return dir + QLatin1Char('/') + QLatin1String(kFileName);
+}
+
+bool Preferences::ensureLoaded(QString *error)
+{
+    if (m_loaded)
+        return true;
+    const QString path = locateFile(error);
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.exists()) {
+        m_map = Map::object();
+        m_loaded = true;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    Map parsed = Map::object();
+    if (!text.isEmpty()) {
+        parsed = Map::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        if (!parsed.is_object()) {
+            // A damaged file must not lock the tiles off for good: keep it for inspection and
+            // start again from nothing.
+            const QString aside = path + QStringLiteral(".corrupt");
+            QFile::remove(aside);
+            QFile::rename(path, aside);
+            printLine(QStringLiteral("Preferences file is not a JSON object; moved it to %1 and started afresh").arg(aside));
+            parsed = Map::object();
+        }
+    }
+    m_map = std::move(parsed);
+    m_loaded = true;
+    return true;
+}
+
+bool Preferences::writeFile(QString *error) const
+{
+    const QString path = locateFile(error);
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString());
+        return false;
+    }
+    const std::string text = m_map.dump(-1, ' ', false, Map::error_handler_t::replace);
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    syncDirectory(QFileInfo(path).absolutePath());
+    return true;
+}
+
+void Preferences::readAll(QObject *context, std::function<void(const Snapshot &)> done)
+{
+    Snapshot snapshot;
+    snapshot.ok = ensureLoaded(&snapshot.error);
+    if (snapshot.ok)
+        snapshot.map = m_map;
+    deliver(context, this, [done = std::move(done), snapshot = std::move(snapshot)] {
+        if (done)
+            done(snapshot);
+    });
+}
+
+void Preferences::write(const std::string &key, Map value, QObject *context, std::function<void(bool)> done)
+{
+    QString error;
+    bool ok = ensureLoaded(&error);
+    if (ok) {
+        m_map[key] = std::move(value);
+        ok = writeFile(&error);
+    }
+    if (!ok)
+        printLine(QStringLiteral("Error saving preferences to disk: ") + error);
+    if (done)
+        deliver(context, this, [done = std::move(done), ok] { done(ok); });
+}
+
+qint64 Preferences::instantOf(const Map &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return 0;
+    if (!it->is_number_integer())
+        throw TypeError(std::string("preference ") + key + " is not an integer");
+    return it->get<qint64>();
+}
+
+QStringList Preferences::stringListOf(const Map &map, const char *key)
+{
+    QStringList out;
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return out;
+    if (!it->is_array())
+        throw TypeError(std::string("preference ") + key + " is not a list");
+    for (const auto &v : *it) {
+        if (!v.is_string())
+            throw TypeError(std::string("preference ") + key + " holds a value that is not a text");
+        out << QString::fromStdString(v.get<std::string>());
+    }
+    return out;
+}

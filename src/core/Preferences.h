@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The shell's persistent preferences: one JSON object in "shared_preferences.json" under the
+// application's data directory. Members keep their first-stored order and unknown members are
+// written back unchanged, hence ordered_json.
+class Preferences : public QObject
+{
+    Q_OBJECT
+public:
+    using Map = nlohmann::ordered_json;
+
+    struct Snapshot {
+        bool ok = false;
+        QString error; // set when !ok
+        Map map = Map::object();
+    };
+
+    // The process-wide store (installed at start-up, created at first use).
+    static Preferences &instance();
+
+    // Completes on a later turn of the event loop with every preference, in call order with
+    // the other requests: a read made after a write sees the written value. Dropped when
+    // context is destroyed first.
+    void readAll(QObject *context, std::function<void(const Snapshot &)> done);
+
+    // Stores one preference and rewrites the file. Completes (if done is given) with true when
+    // the file was written; a failure prints one line and keeps the value in memory.
+    void write(const std::string &key, Map value, QObject *context = nullptr,
+               std::function<void(bool)> done = {});
+
+    // Where the file lives now: XDG_DATA_HOME (if set and not empty) or HOME/.local/share,
+    // then the executable's base name. Creates the directory. Empty with error set on failure.
+    static QString locateFile(QString *error);
+
+    // Typed readers of a loaded map; they throw TypeError when the stored value has another type.
+    struct TypeError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    static qint64 instantOf(const Map &map, const char *key);               // absent -> 0
+    static QStringList stringListOf(const Map &map, const char *key);       // absent -> empty
+
+    // Forgets the in-memory map so that the next request loads the file again (tests use it
+    // to simulate a restart of the process).
+    void resetForTesting() { m_loaded = false; m_map = Map::object(); }
+
+private:
+    explicit Preferences(QObject *parent = nullptr);
+    bool ensureLoaded(QString *error);
+    bool writeFile(QString *error) const;
+
+    Map m_map = Map::object();
+    bool m_loaded = false;
+};

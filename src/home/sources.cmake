@@ -1,0 +1,3 @@
+list(APPEND TAVIK_QML_FILES
+  src/home/HomeScreen.qml
+)

@@ -1,0 +1,3 @@
+list(APPEND TAVIK_CPP_SOURCES
+  src/network/NetworkManagerClient.cpp src/network/NetworkManagerClient.h
+)

@@ -1,0 +1,135 @@
+#include "UiHarness.h"
+
+#include "app/Shell.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQuickItemGrabResult>
+#include <QtTest>
+
+UiHarness::UiHarness(QSize size)
+    : m_engine(std::make_unique<QQmlEngine>())
+    , m_size(size)
+{
+    Shell::prepareEngine(*m_engine);
+}
+
+UiHarness::~UiHarness()
+{
+    if (m_rootWindow)
+        delete m_rootWindow;
+    m_window.reset();
+    m_engine.reset();
+}
+
+QQuickWindow *UiHarness::loadRoot()
+{
+    QQmlComponent component(m_engine.get(), Shell::rootUrl());
+    QObject *object = component.create();
+    if (!object) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    m_rootWindow = qobject_cast<QQuickWindow *>(object);
+    if (m_rootWindow) {
+        m_rootWindow->resize(m_size);
+        m_rootWindow->show();
+        if (!QTest::qWaitForWindowExposed(m_rootWindow))
+            qWarning("root window not exposed");
+    }
+    return m_rootWindow;
+}
+
+QQuickItem *UiHarness::adopt(QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        return nullptr;
+    }
+    if (!m_window) {
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(m_size);
+        m_window->setColor(QColor(0x2F, 0x2F, 0x2F));
+    }
+    item->setParentItem(m_window->contentItem());
+    item->setParent(m_window->contentItem());
+    item->setSize(m_size);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("test window not exposed");
+    return item;
+}
+
+QQuickItem *UiHarness::loadInline(const QByteArray &qml, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/tests/inline.qml")));
+    QObject *object = component.createWithInitialProperties(properties);
+    if (!object) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    return adopt(object);
+}
+
+QQuickItem *UiHarness::loadType(const QString &typeName, const QVariantMap &properties)
+{
+    return loadInline("import QtQuick\nimport Tavik\n" + typeName.toUtf8() + " {}\n", properties);
+}
+
+namespace {
+
+// Visual children first (pages on a stack, popups on the overlay are reparented visually),
+// then QObject children (items not yet shown).
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out, QSet<QQuickItem *> &seen)
+{
+    if (!item || seen.contains(item))
+        return;
+    seen.insert(item);
+    if (item->objectName() == name)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, name, out, seen);
+    for (QQuickItem *child : item->findChildren<QQuickItem *>(QString(), Qt::FindDirectChildrenOnly))
+        collect(child, name, out, seen);
+}
+
+} // namespace
+
+QQuickItem *UiHarness::find(const QString &objectName) const
+{
+    QQuickWindow *w = m_rootWindow ? m_rootWindow : m_window.get();
+    if (!w)
+        return nullptr;
+    QList<QQuickItem *> items;
+    QSet<QQuickItem *> seen;
+    collect(w->contentItem(), objectName, items, seen);
+    for (QQuickItem *item : std::as_const(items)) {
+        if (item->isVisible())
+            return item;
+    }
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void UiHarness::tap(QQuickItem *item)
+{
+    QVERIFY(item);
+    tapAt(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+}
+
+void UiHarness::tapAt(QQuickWindow *window, QPointF scenePos)
+{
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scenePos.toPoint());
+}
+
+QString UiHarness::screenshot(const QString &name) const
+{
+    QQuickWindow *w = m_rootWindow ? m_rootWindow : m_window.get();
+    if (!w)
+        return {};
+    QDir().mkpath(QStringLiteral(TAVIK_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(TAVIK_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    w->grabWindow().save(path);
+    return path;
+}
