@@ -79,6 +79,7 @@ bool Preferences::ensureLoaded(QString *error)
     if (!file.exists()) {
         m_map = Map::object();
         m_loaded = true;
+        applyUnsaved();
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -102,7 +103,15 @@ bool Preferences::ensureLoaded(QString *error)
     }
     m_map = std::move(parsed);
     m_loaded = true;
+    applyUnsaved();
     return true;
+}
+
+void Preferences::applyUnsaved()
+{
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it)
+        m_map[it.key()] = it.value();
+    m_unsaved = Map::object();
 }
 
 bool Preferences::writeFile(QString *error) const
@@ -148,6 +157,10 @@ void Preferences::write(const std::string &key, Map value, QObject *context, std
     if (ok) {
         m_map[key] = std::move(value);
         ok = writeFile(&error);
+    } else {
+        // The file could not be loaded: the value still holds for the rest of the process and
+        // joins the map once a load succeeds.
+        m_unsaved[key] = std::move(value);
     }
     if (!ok)
         printLine(QStringLiteral("Error saving preferences to disk: ") + error);

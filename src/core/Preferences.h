@@ -50,13 +50,20 @@ public:
 
     // Forgets the in-memory map so that the next request loads the file again (tests use it
     // to simulate a restart of the process).
-    void resetForTesting() { m_loaded = false; m_map = Map::object(); }
+    void resetForTesting()
+    {
+        m_loaded = false;
+        m_map = Map::object();
+        m_unsaved = Map::object();
+    }
 
 private:
     explicit Preferences(QObject *parent = nullptr);
     bool ensureLoaded(QString *error);
     bool writeFile(QString *error) const;
+    void applyUnsaved();
 
     Map m_map = Map::object();
+    Map m_unsaved = Map::object(); // written while the file could not be loaded
     bool m_loaded = false;
 };

@@ -18,6 +18,15 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.find(QStringLiteral("homeScreen")));
         QCOMPARE(window->color(), QColor::fromRgba(0xFF2F2F2F));
         ui.screenshot(QStringLiteral("root"));
+
+        // Firing the theme twice re-applies it twice; the page stays the same object.
+        QQuickItem *homePage = ui.find(QStringLiteral("homeScreen"));
+        StdoutCapture out;
+        currentTheme().fire();
+        currentTheme().fire();
+        QCOMPARE(out.text(), QStringLiteral("Theme changed.\nTheme changed.\n"));
+        QCOMPARE(ui.find(QStringLiteral("homeScreen")), homePage);
+        QCOMPARE(window->color(), QColor::fromRgba(0xFF2F2F2F));
     }
 };
 
