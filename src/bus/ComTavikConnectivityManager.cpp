@@ -72,6 +72,13 @@ QString describe(const QVariant &value)
         return value.value<QDBusObjectPath>().path();
     if (value.metaType() == QMetaType::fromType<QDBusSignature>())
         return value.value<QDBusSignature>().signature();
+    if (value.metaType() != QMetaType::fromType<QByteArray>() && value.canConvert<QVariantList>()) {
+        QStringList parts; // arrays QtDBus demarshals itself, such as "as"
+        const QVariantList items = value.value<QVariantList>();
+        for (const QVariant &item : items)
+            parts << describe(item);
+        return QStringLiteral("[%1]").arg(parts.join(QStringLiteral(", ")));
+    }
     if (value.canConvert<QString>())
         return value.toString();
     return QStringLiteral("?");
