@@ -8,7 +8,10 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QtTest>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 // Test-side marshalling of the service's structures, to script the mock with them.
 QDBusArgument &operator<<(QDBusArgument &arg, const AvailableDevice &d)
@@ -64,6 +67,35 @@ QVariant scaleData(double weight, uint unit, ushort contact, bool progressing, b
     arg.endStructure();
     return QVariant::fromValue(arg);
 }
+
+// What the process writes on standard output while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { text(); }
+    QString text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 // Receives signals through a match rule of its own, without any sender in it.
 class Probe : public QObject
@@ -371,6 +403,30 @@ private slots:
         QCOMPARE(dataErrors.size(), 1);
     }
 
+    // With no listener taking errors, a wrong body is printed as one unhandled-error line.
+    void unhandledSignalErrorIsOneLine()
+    {
+        QObject ctx;
+        int records = 0;
+        QList<quint32> health;
+        tavikConnManager().scaleData().listen(&ctx, [&](const auto &) { ++records; });
+        tavikConnManager().scaleData().listen(&ctx, [&](const auto &) { ++records; });
+        tavikConnManager().scaleHealth().listen(&ctx, [&](const auto &r) { health << r.body(); });
+        StdoutCapture out; // test failures would land in it too: check only after it ends
+        const bool sent = emitSignal(QStringLiteral("ScaleData"), QStringLiteral("(duqb)"), {scaleData(1.0, 1, 0, true, true, false)})
+            && emitSignal(QStringLiteral("ScaleHealth"), QStringLiteral("u"), {2u});
+        QDeadlineTimer deadline(5000);
+        while (sent && health.isEmpty() && !deadline.hasExpired())
+            QTest::qWait(20);
+        const QString printed = out.text();
+        QVERIFY(sent);
+        QCOMPARE(health, QList<quint32>{2u});
+        QCOMPARE(printed, QStringLiteral("Unhandled error in ScaleData: org.freedesktop.DBus.Error.InvalidSignature: "
+                                         "Signal com.Tavik.Connectivity.Manager.ScaleData has body signature "
+                                         "\"(duqb)\", expected \"(duqbb)\"\n"));
+        QCOMPARE(records, 0);
+    }
+
     // Two listeners get every signal once, in the order they subscribed, over one match rule
     // that stays when they go.
     void listenersShareOneMatchRule()
@@ -541,7 +597,18 @@ private slots:
         QVERIFY(!version->ok);
         QVERIFY2(version->error.startsWith(QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown: ")),
                  qPrintable(version->error));
-        QVERIFY(startService());
+
+        // A subscription made while the service is away hears it once it comes.
+        QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("before-service"));
+        {
+            ComTavikConnectivityManager early(bus, kPath);
+            QList<quint32> health;
+            early.scaleHealth().listen(&ctx, [&](const auto &r) { health << r.body(); });
+            QVERIFY(startService());
+            QVERIFY(emitSignal(QStringLiteral("ScaleHealth"), QStringLiteral("u"), {4u}));
+            QTRY_COMPARE(health, QList<quint32>{4u});
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("before-service"));
     }
 
     // After the service restarts, the new owner's signals arrive and no stale one does.
