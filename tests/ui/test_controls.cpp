@@ -443,6 +443,7 @@ private Q_SLOTS:
         // Along the bottom edge, full width.
         QTRY_COMPARE(bar()->mapToScene(QPointF(0, bar()->height())), QPointF(0, 800));
         QCOMPARE(bar()->width(), 1280.0);
+        QTRY_COMPARE(pixelOf(bar(), QPointF(5, 5)), QColor::fromRgba(0xFF323232));
         ui.screenshot(QStringLiteral("controls_messageBar"));
 
         // A newer message replaces the shown one and brings its own duration.
@@ -453,7 +454,7 @@ private Q_SLOTS:
         // Swiping down dismisses it.
         TransientMessages::instance().show(QStringLiteral("Swipe me"), 60000);
         QTRY_VERIFY(!hidden());
-        QTRY_COMPARE(bar()->opacity(), 1.0);
+        QTRY_COMPARE(pixelOf(bar(), QPointF(5, 5)), QColor::fromRgba(0xFF323232));
         QQuickWindow *w = ui.window();
         QPoint p = bar()->mapToScene(QPointF(600, 10)).toPoint();
         QTest::mousePress(w, Qt::LeftButton, {}, p);
@@ -486,6 +487,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(window, "navigateToNextScreen", Q_RETURN_ARG(QVariant, pushed),
                                           Q_ARG(QVariant, QVariant::fromValue(&page)), Q_ARG(QVariant, QVariant())));
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
         QQuickItem *next = ui.find(QStringLiteral("nextPage"));
         QVERIFY(next);
         QCOMPARE(next->size(), QSizeF(1280, 800));
@@ -493,7 +495,7 @@ private Q_SLOTS:
 
         TransientMessages::instance().show(QStringLiteral("Hello"), 60000);
         QTRY_VERIFY(ui.find(QStringLiteral("messageBar")) && ui.find(QStringLiteral("messageBar"))->isVisible());
-        QTRY_COMPARE(ui.find(QStringLiteral("messageBar"))->opacity(), 1.0);
+        QTRY_COMPARE(pixelOf(ui.find(QStringLiteral("messageBar")), QPointF(5, 5)), QColor::fromRgba(0xFF323232));
         ui.screenshot(QStringLiteral("controls_rootWithMessage"));
     }
 };
