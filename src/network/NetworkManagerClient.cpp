@@ -31,6 +31,15 @@ bool belowRoot(const QString &path)
     return path == kRoot || path.startsWith(kRoot + QLatin1Char('/'));
 }
 
+using SignalName = std::pair<QString, QString>;
+
+QList<SignalName> signalsFollowed()
+{
+    return {{kObjectManagerInterface, QStringLiteral("InterfacesAdded")},
+            {kObjectManagerInterface, QStringLiteral("InterfacesRemoved")},
+            {kPropertiesInterface, QStringLiteral("PropertiesChanged")}};
+}
+
 } // namespace
 
 NetworkManagerClient::NetworkManagerClient(QObject *parent)
@@ -63,83 +72,119 @@ void NetworkManagerClient::start()
     if (m_started)
         return;
     m_started = true;
-
-    // Subscribe before loading, so no change between the load and the subscription is lost.
-    // The rules name no sender: naming the well-known name would make QtDBus resolve its owner
-    // with a blocking call. Signals are filtered by the owner's unique name instead.
-    const auto subscribe = [this](const QString &interface, const QString &member) {
-        m_bus.connect(QString(), QString(), interface, member, this, SLOT(onSignal(QDBusMessage)));
-    };
-    subscribe(kObjectManagerInterface, QStringLiteral("InterfacesAdded"));
-    subscribe(kObjectManagerInterface, QStringLiteral("InterfacesRemoved"));
-    subscribe(kPropertiesInterface, QStringLiteral("PropertiesChanged"));
-
     m_watcher = new QDBusServiceWatcher(Service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &NetworkManagerClient::onOwnerChanged);
 
     if (!m_bus.isConnected()) {
-        printLine(QStringLiteral("NetworkManager not reachable: ") + errorText(QDBusMessage::createError(m_bus.lastError())));
-        m_firstLoadDone = true;
-        completeConnectWaiters();
+        loadFailed(QStringLiteral("NetworkManager not reachable: ") + m_bus.lastError().name() + QStringLiteral(": ")
+                   + m_bus.lastError().message());
         return;
     }
-    load(Service);
+    // Learn the owner's unique name first: signal rules then name it, which QtDBus handles
+    // without the blocking owner lookup it does for a well-known name.
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetNameOwner"));
+    call << Service;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (generation != m_generation)
+            return;
+        const QDBusMessage reply = w->reply();
+        const QString owner = reply.arguments().value(0).toString();
+        if (reply.type() != QDBusMessage::ReplyMessage || owner.isEmpty())
+            loadFailed(QStringLiteral("NetworkManager not available: ") + errorText(reply));
+        else
+            follow(owner);
+    });
 }
 
-void NetworkManagerClient::load(const QString &destination)
+void NetworkManagerClient::subscribe(const QString &owner)
 {
+    if (owner == m_subscribed)
+        return;
+    unsubscribe();
+    for (const auto &[interface, member] : signalsFollowed())
+        m_bus.connect(owner, QString(), interface, member, this, SLOT(onSignal(QDBusMessage)));
+    m_subscribed = owner;
+}
+
+void NetworkManagerClient::unsubscribe()
+{
+    if (m_subscribed.isEmpty())
+        return;
+    for (const auto &[interface, member] : signalsFollowed())
+        m_bus.disconnect(m_subscribed, QString(), interface, member, this, SLOT(onSignal(QDBusMessage)));
+    m_subscribed.clear();
+}
+
+void NetworkManagerClient::follow(const QString &owner)
+{
+    // Subscribe before loading, so no change between the load and the subscription is lost.
+    subscribe(owner);
     const quint64 generation = ++m_generation;
     m_loading = true;
     m_queued.clear();
-    QDBusMessage call = QDBusMessage::createMethodCall(destination, kRoot, kObjectManagerInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(owner, kRoot, kObjectManagerInterface,
                                                        QStringLiteral("GetManagedObjects"));
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (generation == m_generation)
-            finishLoad(w->reply(), generation);
+            finishLoad(w->reply());
     });
 }
 
-void NetworkManagerClient::finishLoad(const QDBusMessage &reply, quint64)
+void NetworkManagerClient::loadFailed(const QString &line)
 {
     m_loading = false;
-    const QList<QDBusMessage> queued = std::exchange(m_queued, {});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}")) {
-        m_owner.clear();
-        m_objects.clear();
-        printLine(QStringLiteral("NetworkManager not available: ")
-                  + (reply.type() == QDBusMessage::ErrorMessage
-                         ? errorText(reply)
-                         : QStringLiteral("unexpected reply signature ") + reply.signature()));
-    } else {
-        m_owner = reply.service();
-        m_objects.clear();
-        const QVariantMap objects = plainDBusValue(reply.arguments().constFirst()).toMap();
-        for (auto object = objects.cbegin(); object != objects.cend(); ++object) {
-            const QVariantMap interfaces = object->toMap();
-            Properties &properties = m_objects[object.key()];
-            for (auto it = interfaces.cbegin(); it != interfaces.cend(); ++it)
-                properties.insert(it.key(), it->toMap());
-        }
-        // Signals that came in while the load was pending are replayed in order: those older
-        // than the reply only restate it, newer ones must not be lost.
-        for (const QDBusMessage &message : queued) {
-            if (message.service() == m_owner)
-                applySignal(message);
-        }
-        printLine(QStringLiteral("NetworkManager connected"));
-        emit daemonAppeared();
-    }
+    m_owner.clear();
+    m_objects.clear();
+    m_queued.clear();
+    printLine(line);
     emit objectsChanged();
-    if (!m_firstLoadDone) {
-        m_firstLoadDone = true;
-        completeConnectWaiters();
-    }
+    completeFirstLoad();
 }
 
-void NetworkManagerClient::completeConnectWaiters()
+void NetworkManagerClient::finishLoad(const QDBusMessage &reply)
 {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}")) {
+        loadFailed(QStringLiteral("NetworkManager not available: ")
+                   + (reply.type() == QDBusMessage::ErrorMessage
+                          ? errorText(reply)
+                          : QStringLiteral("unexpected reply signature ") + reply.signature()));
+        return;
+    }
+    m_loading = false;
+    m_owner = m_subscribed;
+    m_objects.clear();
+    const QVariantMap objects = plainDBusValue(reply.arguments().constFirst()).toMap();
+    for (auto object = objects.cbegin(); object != objects.cend(); ++object) {
+        const QVariantMap interfaces = object->toMap();
+        Properties &properties = m_objects[object.key()];
+        for (auto it = interfaces.cbegin(); it != interfaces.cend(); ++it)
+            properties.insert(it.key(), it->toMap());
+    }
+    // Signals that came in while the load was pending are replayed in order: those older than
+    // the reply only restate it, newer ones must not be lost.
+    const QList<QDBusMessage> queued = std::exchange(m_queued, {});
+    for (const QDBusMessage &message : queued)
+        applySignal(message);
+    printLine(QStringLiteral("NetworkManager connected"));
+    emit daemonAppeared();
+    emit objectsChanged();
+    completeFirstLoad();
+}
+
+void NetworkManagerClient::completeFirstLoad()
+{
+    if (m_firstLoadDone)
+        return;
+    m_firstLoadDone = true;
     const auto waiters = std::exchange(m_connectWaiters, {});
     for (const auto &[context, done] : waiters) {
         if (context)
@@ -147,40 +192,34 @@ void NetworkManagerClient::completeConnectWaiters()
     }
 }
 
-void NetworkManagerClient::dropAll(bool announce)
-{
-    m_owner.clear();
-    m_objects.clear();
-    m_queued.clear();
-    if (announce) {
-        printLine(QStringLiteral("NetworkManager disconnected"));
-        emit daemonVanished();
-        emit objectsChanged();
-    }
-}
-
 void NetworkManagerClient::onOwnerChanged(const QString &, const QString &oldOwner, const QString &newOwner)
 {
-    if (!oldOwner.isEmpty() && (oldOwner == m_owner || m_loading)) {
-        const bool hadDaemon = !m_owner.isEmpty() && !m_loading;
-        // A pending load from the owner that left is void.
-        ++m_generation;
+    if (!oldOwner.isEmpty() && oldOwner == m_subscribed) {
+        const bool hadDaemon = isDaemonPresent();
+        ++m_generation; // a pending load from the owner that left is void
         m_loading = false;
-        dropAll(hadDaemon);
-        if (!m_firstLoadDone) {
-            m_firstLoadDone = true;
-            completeConnectWaiters();
+        unsubscribe();
+        m_owner.clear();
+        m_objects.clear();
+        m_queued.clear();
+        if (hadDaemon) {
+            printLine(QStringLiteral("NetworkManager disconnected"));
+            emit daemonVanished();
+            emit objectsChanged();
         }
+        completeFirstLoad();
     }
-    if (!newOwner.isEmpty() && !(newOwner == m_owner && !m_loading))
-        load(newOwner);
+    if (!newOwner.isEmpty() && newOwner != m_subscribed)
+        follow(newOwner);
 }
 
 void NetworkManagerClient::onSignal(const QDBusMessage &message)
 {
+    if (message.service() != m_subscribed)
+        return;
     if (m_loading)
         m_queued.append(message);
-    else if (!m_owner.isEmpty() && message.service() == m_owner)
+    else
         applySignal(message);
 }
 

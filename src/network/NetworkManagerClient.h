@@ -128,10 +128,12 @@ private:
 
     explicit NetworkManagerClient(QObject *parent = nullptr);
     void start();
-    void load(const QString &destination);
-    void finishLoad(const QDBusMessage &reply, quint64 generation);
-    void dropAll(bool announce);
-    void completeConnectWaiters();
+    void subscribe(const QString &owner);
+    void unsubscribe();
+    void follow(const QString &owner);
+    void finishLoad(const QDBusMessage &reply);
+    void loadFailed(const QString &line);
+    void completeFirstLoad();
 
 private slots:
     void onSignal(const QDBusMessage &message);
@@ -158,7 +160,8 @@ private:
     bool m_firstLoadDone = false;
     bool m_loading = false;
     quint64 m_generation = 0;
-    QString m_owner; // unique name of the NetworkManager the mirror follows
+    QString m_subscribed; // unique name of the NetworkManager whose signals are followed
+    QString m_owner;      // the same, once its objects are loaded
     QList<QDBusMessage> m_queued; // signals received while a load is pending
     QHash<QString, Properties> m_objects;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_connectWaiters;

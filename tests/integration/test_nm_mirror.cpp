@@ -53,6 +53,7 @@ private slots:
     void readsDevicesAndAccessPoints();
     void followsPropertyChanges_data();
     void followsPropertyChanges();
+    void ignoresSignalsFromOtherSenders();
     void followsScansAndAccessPoints();
     void addsActivatesAndDeletesProfiles();
     void reportsFailedCalls();
@@ -175,6 +176,24 @@ void TestNmMirror::followsPropertyChanges()
                  .toUInt(),
              sent);
     QCOMPARE(nmClient().globalState(), read);
+}
+
+void TestNmMirror::ignoresSignalsFromOtherSenders()
+{
+    QCOMPARE(nmClient().globalState(), 70u);
+    QDBusMessage spoof = QDBusMessage::createSignal(NetworkManagerClient::ManagerPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("PropertiesChanged"));
+    spoof << NetworkManagerClient::ManagerInterface << QVariantMap{{QStringLiteral("State"), 10u}} << QStringList();
+    QVERIFY(m_bus.connection().send(spoof));
+    // A change from NetworkManager sent after the spoof: once it is seen, the spoof has been too.
+    mock("SetConnectivity", {2u});
+    QTRY_COMPARE(nmClient()
+                     .property(NetworkManagerClient::ManagerPath, NetworkManagerClient::ManagerInterface,
+                               QStringLiteral("Connectivity"))
+                     .toUInt(),
+                 2u);
+    QCOMPARE(nmClient().globalState(), 70u);
 }
 
 void TestNmMirror::followsScansAndAccessPoints()

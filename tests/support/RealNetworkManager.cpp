@@ -10,8 +10,8 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 
-// polkit is not on the private bus; without auth-polkit=false every call needing
-// authorization would be refused. No automatic profiles, no DNS or resolver changes.
+// polkit is not on the private bus: without auth-polkit=false only root callers would be
+// authorized. No automatic profiles, no DNS or resolver changes.
 const char kConfig[] = R"([main]
 plugins=keyfile
 auth-polkit=false
