@@ -1,11 +1,5 @@
 #pragma once
 
-// The connectivity client's bus/Reply.h is the one definition where it exists; this header
-// stands in for it until then, so the two never define the type twice.
-#if __has_include("bus/Reply.h")
-#include "bus/Reply.h"
-#else
-
 #include <QString>
 
 // The outcome of an asynchronous service call: the value on success, else the error
@@ -17,5 +11,3 @@ struct Reply
     T value{};
     QString error;
 };
-
-#endif
