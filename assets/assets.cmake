@@ -1,3 +1,4 @@
 # Application assets bundled into the QML module's resources (qrc:/qt/qml/Tavik/assets/...).
 list(APPEND TAVIK_RESOURCES
+  assets/images/invalid_contact.png
 )

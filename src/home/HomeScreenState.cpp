@@ -1,5 +1,7 @@
 #include "home/HomeScreenState.h"
 
+#include "bus/ComTavikConnectivityManager.h"
+#include "bus/Reply.h"
 #include "core/DateFormats.h"
 #include "core/Diagnostics.h"
 #include "core/Instants.h"
@@ -27,11 +29,6 @@ const char *keyName(HomeScreenState::Key key)
         return "measure_weight_at";
     }
     return "";
-}
-
-void printUnhandled(const QString &operation, const QString &error)
-{
-    printLine(QStringLiteral("Unhandled error in %1: %2").arg(operation, error));
 }
 
 } // namespace
@@ -312,5 +309,13 @@ void HomeScreenState::startProtocolFromOffer()
 
 void HomeScreenState::updateWatchInfo()
 {
-    // Filled in with the connectivity client.
+    tavikConnManager().getBiosensor(this, [this](const Reply<QList<BiosensorInfo>> &reply) {
+        if (!reply.ok) {
+            printUnhandled(QStringLiteral("getBiosensor"), reply.error);
+            return;
+        }
+        // Nothing is shown for a low value yet; the page only redraws.
+        if (!reply.value.isEmpty() && reply.value.first().fourth <= 90)
+            Q_EMIT watchInfoUpdated();
+    });
 }
