@@ -37,13 +37,19 @@ Rectangle {
         run.start(crucial)
     }
 
+    // The settings dialog, made at its first use when the shell has one.
+    property var settingsPopup: null
     function openSettings() {
-        const popup = Qt.createComponent("qrc:/qt/qml/Tavik/src/settings/SettingsPopup.qml")
-        if (popup.status !== Component.Ready)
-            return
-        const dialog = popup.createObject(page, { width: page.screenWidth * 0.3, height: page.screenHeight })
-        dialog.closed.connect(dialog.destroy)
-        dialog.open()
+        if (!settingsPopup) {
+            const popup = Qt.createComponent("qrc:/qt/qml/Tavik/src/settings/SettingsPopup.qml")
+            if (popup.status !== Component.Ready)
+                return
+            settingsPopup = popup.createObject(page, {
+                boxWidth: Qt.binding(function() { return page.screenWidth * 0.3 }),
+                boxHeight: Qt.binding(function() { return page.screenHeight })
+            })
+        }
+        settingsPopup.show()
     }
     onSettingsRequested: openSettings()
 
