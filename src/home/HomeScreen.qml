@@ -12,7 +12,7 @@ Rectangle {
 
     readonly property real screenWidth: width
     readonly property real screenHeight: height
-    readonly property alias state: home
+    readonly property alias homeState: home
 
     /// The gear button was tapped; opens the settings popup when the shell has one.
     signal settingsRequested()
@@ -128,12 +128,12 @@ Rectangle {
                         iconSize: page.screenHeight / 30
                         backgroundColor: CurrentTheme.primary
                         borderColor: CurrentTheme.onPrimary
-                        action: function() { page.settingsRequested() }
+                        callBack: function() { page.settingsRequested() }
                     }
                 }
                 ProtocolArea {
                     anchors.right: parent.right
-                    home: home
+                    screenState: home
                     pulse: page.pulse
                     screenWidth: page.screenWidth
                     screenHeight: page.screenHeight
@@ -180,7 +180,7 @@ Rectangle {
                             : index === 1 ? home.weighInActive
                             : index === 2 ? home.followUpActive : false
                     opacity: isActive ? page.pulse : 1
-                    action: function() { home.tapTile(index + 1) }
+                    callBack: function() { home.tapTile(index + 1) }
                 }
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tavik
 
 // The live weighing dialog: "Whoops" until a reading arrives (or after a bad one), then the
@@ -15,9 +16,9 @@ Popup {
     property real screenHeight: parent ? parent.height : 0
     /// Follow the service's readings (a view fed by hand sets it false).
     property alias listening: weigh.listening
-    readonly property alias state: weigh
+    readonly property alias weighState: weigh
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

@@ -7,7 +7,7 @@ Item {
     id: area
     objectName: "protocolArea"
 
-    required property HomeScreenState home
+    required property HomeScreenState screenState
     property real pulse: 1
     property real screenWidth: Window.width
     property real screenHeight: Window.height
@@ -27,22 +27,22 @@ Item {
             objectName: "protocolLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: "Protocol Monitoring"
-            color: area.home.protocolRunning ? CurrentTheme.onBackground
-                 : area.home.protocolPending ? area.amber : area.grey
+            color: area.screenState.protocolRunning ? CurrentTheme.onBackground
+                 : area.screenState.protocolPending ? area.amber : area.grey
             font.pixelSize: area.screenHeight / 28
             font.bold: true
         }
         Text {
             objectName: "protocolStatus"
             anchors.verticalCenter: parent.verticalCenter
-            text: area.home.protocolRunning ? "Active" : area.home.protocolPending ? "Tap to start" : "Inactive"
-            color: area.home.protocolRunning ? area.green : area.home.protocolPending ? area.amber : area.grey
-            opacity: area.home.protocolPending ? area.pulse : 1
+            text: area.screenState.protocolRunning ? "Active" : area.screenState.protocolPending ? "Tap to start" : "Inactive"
+            color: area.screenState.protocolRunning ? area.green : area.screenState.protocolPending ? area.amber : area.grey
+            opacity: area.screenState.protocolPending ? area.pulse : 1
             font.pixelSize: area.screenHeight / 28
         }
         Rectangle {
             objectName: "protocolCountdown"
-            visible: area.home.protocolRunning
+            visible: area.screenState.protocolRunning
             anchors.verticalCenter: parent.verticalCenter
             width: area.screenWidth / 10
             height: area.screenHeight / 11
@@ -51,7 +51,7 @@ Item {
             Text {
                 objectName: "protocolCountdownText"
                 anchors.centerIn: parent
-                text: area.home.countdownText
+                text: area.screenState.countdownText
                 color: "white"
                 font.bold: true
                 font.pixelSize: area.screenHeight / 16
@@ -60,6 +60,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: area.home.protocolOnTap()
+        onTapped: area.screenState.protocolOnTap()
     }
 }

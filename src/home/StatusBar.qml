@@ -9,7 +9,7 @@ Row {
 
     property real screenWidth: Window.width
     property real screenHeight: Window.height
-    readonly property alias state: barState
+    readonly property alias statusBarState: barState
 
     readonly property real diameter: screenHeight / 15
     readonly property real gap: screenHeight * 0.03

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tavik
 
 // The 48-hour monitoring offer. A tap outside closes it without running either action;
@@ -20,7 +21,7 @@ Popup {
     signal later()
     signal start()
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

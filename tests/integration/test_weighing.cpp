@@ -21,7 +21,7 @@ private Q_SLOTS:
         UiHarness ui;
         QQuickItem *barItem = ui.loadType(QStringLiteral("StatusBar"));
         QVERIFY(barItem);
-        auto *bar = qobject_cast<StatusBarState *>(barItem->property("state").value<QObject *>());
+        auto *bar = qobject_cast<StatusBarState *>(barItem->property("statusBarState").value<QObject *>());
         QVERIFY(bar);
         QSignalSpy opens(bar, &StatusBarState::openMeasuringDialog);
         QTRY_COMPARE_WITH_TIMEOUT(bar->scaleStatus(), StatusState::Good, 5000); // subscribed, idle
@@ -29,8 +29,10 @@ private Q_SLOTS:
 
         startWeighing(78.4, 1);
         QTRY_COMPARE(opens.size(), 1);
-        QTRY_COMPARE(text(ui, "weighHeading"), QStringLiteral("Measuring"));
+        // "Whoops" until the first reading arrives.
+        QTRY_VERIFY(ui.find(QStringLiteral("weighHeading")) && ui.find(QStringLiteral("weighHeading"))->isVisible());
         QVERIFY(!ui.find(QStringLiteral("weighWhoops"))->isVisible());
+        QCOMPARE(text(ui, "weighHeading"), QStringLiteral("Measuring"));
         QTRY_COMPARE_WITH_TIMEOUT(text(ui, "weighHeading"), QStringLiteral("Invalid Contact"), 8000);
         QCOMPARE(text(ui, "weighText"), QStringLiteral("Place both feet directly on the electrodes"));
         QVERIFY(ui.find(QStringLiteral("weighContactPicture"))->isVisible());
