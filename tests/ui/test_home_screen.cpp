@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "UiHarness.h"
+#include "app/Shell.h"
 #include "core/Instants.h"
 #include "core/Preferences.h"
 #include "home/HomeScreenState.h"
@@ -34,6 +35,8 @@ class TestHomeScreen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { Shell::loadFonts(); }
+
     void tilesOffAndInactive()
     {
         ScopedDataHome home;
@@ -43,6 +46,8 @@ private Q_SLOTS:
         HomeScreenState *state = stateOf(page);
         QTRY_VERIFY(!text(ui, "timeText").isEmpty());
         QCOMPARE(text(ui, "timeText"), HomeScreenState::formatDateTime(QDateTime::currentMSecsSinceEpoch()));
+        const QFont clockFont = ui.find(QStringLiteral("timeText"))->property("font").value<QFont>();
+        QCOMPARE(QFontInfo(clockFont).family(), QStringLiteral("Azeret Mono"));
         QCOMPARE(text(ui, "protocolStatus"), QStringLiteral("Inactive"));
         QVERIFY(!shown(ui, "protocolCountdown"));
         for (int i = 1; i <= 10; ++i)
