@@ -5,6 +5,7 @@
 #include "core/Preferences.h"
 #include "home/HomeScreenState.h"
 
+#include <QFontInfo>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
