@@ -1,1 +1,7 @@
-# Files of this feature folder are appended to TAVIK_CPP_SOURCES, TAVIK_QML_FILES and TAVIK_RESOURCES here.
+list(APPEND TAVIK_CPP_SOURCES
+  src/survey/Question.cpp src/survey/Question.h
+  src/survey/SurveyController.cpp src/survey/SurveyController.h
+  src/survey/SurveyDates.cpp src/survey/SurveyDates.h
+)
+list(APPEND TAVIK_QML_FILES
+)
