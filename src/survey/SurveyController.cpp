@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+
 const char SurveyController::kQuestionsFile[] = ":/qt/qml/Tavik/assets/questions.json";
 const char SurveyController::kGradingFile[] = ":/qt/qml/Tavik/assets/survey_grading.json";
 
@@ -496,9 +498,17 @@ void SurveyController::startSurvey(bool crucial, QObject *ctx, std::function<voi
     // schedule as it was.
     QString error;
     const auto file = loadQuestionsFile(&error);
-    if (!file || (!crucial && !file->contains("Opening"))) {
-        printLine(QStringLiteral("Survey questions unavailable: ")
-                  + (file ? QStringLiteral("no \"Opening\"") : error));
+    bool usable = file.has_value();
+    if (usable && !crucial) {
+        try {
+            Question::fromJson(file->value("Opening", Json()));
+        } catch (const SurveyFormatError &e) {
+            usable = false;
+            error = QStringLiteral("no usable \"Opening\": ") + QString::fromStdString(e.what());
+        }
+    }
+    if (!usable) {
+        printLine(QStringLiteral("Survey questions unavailable: ") + error);
         QTimer::singleShot(0, this, [report] { report(StartOutcome::Unavailable); });
         return;
     }
