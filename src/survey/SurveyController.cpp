@@ -530,18 +530,29 @@ void SurveyController::startSurvey(bool crucial, QObject *ctx, std::function<voi
 
 void SurveyController::startSurvey(bool crucial)
 {
-    startSurvey(crucial, this, [this, crucial](StartOutcome outcome) {
+    startSurvey(crucial, QJSValue());
+}
+
+void SurveyController::startSurvey(bool crucial, const QJSValue &done)
+{
+    startSurvey(crucial, this, [this, crucial, done](StartOutcome outcome) mutable {
+        QString name;
         switch (outcome) {
         case StartOutcome::OpenPage:
+            name = QStringLiteral("open");
             Q_EMIT surveyReady(crucial);
             break;
         case StartOutcome::NothingToAsk:
+            name = QStringLiteral("empty");
             Q_EMIT surveyEmpty(crucial);
             break;
         case StartOutcome::Unavailable:
+            name = QStringLiteral("unavailable");
             Q_EMIT surveyUnavailable(QStringLiteral("The survey is not available right now. Please try again later."));
             break;
         }
+        if (done.isCallable())
+            done.call({QJSValue(name)});
     });
 }
 

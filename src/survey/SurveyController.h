@@ -3,6 +3,7 @@
 #include "Question.h"
 #include "SurveyDates.h"
 
+#include <QJSValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -101,6 +102,9 @@ public:
 
     // QML entry of the home screen's tiles: ends in surveyReady, surveyEmpty or surveyUnavailable.
     Q_INVOKABLE void startSurvey(bool crucial = false);
+    /// The same, also calling done with "open" (open the first question page), "empty" (a
+    /// follow-up with nothing to ask; stay home) or "unavailable" (tell the user; stay home).
+    Q_INVOKABLE void startSurvey(bool crucial, const QJSValue &done);
     /// Moves to the next question; false when the survey is over (grading started).
     Q_INVOKABLE bool moveNext() { return getNextQuestion() != nullptr; }
     /// Moves back one question; false at the first.
