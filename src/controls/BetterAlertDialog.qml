@@ -55,7 +55,7 @@ Popup {
 
     background: Rectangle {
         radius: 8
-        color: CurrentTheme.background
+        color: CurrentTheme.surface
     }
 
     contentItem: Item {

@@ -10,8 +10,9 @@ Item {
     id: root
     objectName: "sizedLoader"
 
-    /// Arc colour; the theme's unless given.
-    property color color: CurrentTheme.primary
+    /// Arc colour; the theme's accent unless given (the scheme's primary would vanish on the
+    /// dark page background).
+    property color color: CurrentTheme.accent
     property real strokeWidth: 4
     /// Whether the arc is turning (false while hidden).
     readonly property bool running: spin.running

@@ -116,11 +116,11 @@ private Q_SLOTS:
         QFETCH(bool, active);
         UiHarness ui;
         QQuickItem *root = ui.loadInline(header + "\n"
-            "Item { property int hits: 0\n"
+            "Item { id: page; property int hits: 0\n"
             "  MainMenuButton { objectName: \"tile\"; x: 40; y: 40; tileSize: 250; labelSize: 24\n"
-            "    buttonColor: \"#FF33C600\"; iconCode: \"\\ue8b8\"; label: \"A very long tile label that does not fit\"\n"
-            "    isActive: " + QByteArray(active ? "true" : "false") + "\n"
-            "    callBack: function() { parent.hits++ } }\n"
+            "    buttonModel: ({ isActive: " + QByteArray(active ? "true" : "false") + ", buttonColor: \"#FF33C600\",\n"
+            "      iconData: \"\\ue8b8\", title: \"A very long tile label that does not fit\",\n"
+            "      callBack: function() { page.hits++ } }) }\n"
             "}");
         QVERIFY(root);
         QQuickItem *tile = ui.find(QStringLiteral("tile"));
@@ -366,7 +366,7 @@ private Q_SLOTS:
         // Continue runs its action and leaves the dialog open.
         UiHarness::tap(cont);
         QCOMPARE(root->property("continues").toInt(), 1);
-        QVERIFY(dialog->property("visible").toBool());
+        QVERIFY(dialog->property("opened").toBool()); // would turn false as closing starts
         QCOMPARE(root->property("closes").toInt(), 0);
 
         // The caller closes it from the action: the closed action runs once.
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(root->property("continues").toInt(), 2);
         QCOMPARE(root->property("closes").toInt(), 1);
         QMetaObject::invokeMethod(dialog, "close");
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(root->property("closes").toInt(), 1);
     }
 
@@ -431,7 +431,10 @@ private Q_SLOTS:
     void messageBar()
     {
         UiHarness ui;
-        QVERIFY(ui.loadInline(header + "Item { MessageBarHost {} }"));
+        QQuickItem *root = ui.loadInline(header + "Item { MessageBarHost {} }");
+        QVERIFY(root);
+        QObject *host = root->findChild<QObject *>(QStringLiteral("messageBarHost"));
+        QVERIFY(host);
         auto bar = [&ui] { return ui.find(QStringLiteral("messageBar")); };
         auto text = [&ui] { return ui.find(QStringLiteral("messageBarText")); };
         auto hidden = [&bar] { return !bar() || !bar()->isVisible(); };
@@ -443,6 +446,7 @@ private Q_SLOTS:
         // Along the bottom edge, full width.
         QTRY_COMPARE(bar()->mapToScene(QPointF(0, bar()->height())), QPointF(0, 800));
         QCOMPARE(bar()->width(), 1280.0);
+        QTRY_COMPARE(pixelOf(bar(), QPointF(5, 5)), QColor::fromRgba(0xFF323232));
         ui.screenshot(QStringLiteral("controls_messageBar"));
 
         // A newer message replaces the shown one and brings its own duration.
@@ -450,12 +454,20 @@ private Q_SLOTS:
         QCOMPARE(text()->property("text").toString(), QStringLiteral("Second"));
         QTRY_VERIFY(hidden());
 
-        // Swiping down dismisses it.
+        // Swiping down dismisses it; a tap or a short pull does not.
         TransientMessages::instance().show(QStringLiteral("Swipe me"), 60000);
         QTRY_VERIFY(!hidden());
-        QTRY_COMPARE(bar()->opacity(), 1.0);
+        QTRY_COMPARE(pixelOf(bar(), QPointF(5, 5)), QColor::fromRgba(0xFF323232));
+        QTRY_VERIFY(host->property("shown").toBool());
         QQuickWindow *w = ui.window();
         QPoint p = bar()->mapToScene(QPointF(600, 10)).toPoint();
+        UiHarness::tapAt(w, p);
+        QTest::mousePress(w, Qt::LeftButton, {}, p);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(w, p + QPoint(0, 4 * i));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, p + QPoint(0, 16));
+        // Closing would clear "shown" at once, before the fade.
+        QVERIFY(host->property("shown").toBool());
         QTest::mousePress(w, Qt::LeftButton, {}, p);
         for (int i = 0; i < 5; ++i) {
             p.ry() += 8;
@@ -464,11 +476,12 @@ private Q_SLOTS:
         QTest::mouseRelease(w, Qt::LeftButton, {}, p);
         QTRY_VERIFY(hidden());
 
-        // The default duration is four seconds: still shown well before that.
+        // The default duration is four seconds.
+        QSignalSpy requested(&TransientMessages::instance(), &TransientMessages::messageRequested);
         TransientMessages::instance().show(QStringLiteral("Default"));
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.at(0).at(1).toInt(), 4000);
         QTRY_VERIFY(!hidden());
-        QTest::qWait(1000);
-        QVERIFY(bar()->isVisible());
     }
 
     void rootNavigatesAndHostsMessages()
@@ -486,6 +499,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(window, "navigateToNextScreen", Q_RETURN_ARG(QVariant, pushed),
                                           Q_ARG(QVariant, QVariant::fromValue(&page)), Q_ARG(QVariant, QVariant())));
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
         QQuickItem *next = ui.find(QStringLiteral("nextPage"));
         QVERIFY(next);
         QCOMPARE(next->size(), QSizeF(1280, 800));
@@ -493,7 +507,7 @@ private Q_SLOTS:
 
         TransientMessages::instance().show(QStringLiteral("Hello"), 60000);
         QTRY_VERIFY(ui.find(QStringLiteral("messageBar")) && ui.find(QStringLiteral("messageBar"))->isVisible());
-        QTRY_COMPARE(ui.find(QStringLiteral("messageBar"))->opacity(), 1.0);
+        QTRY_COMPARE(pixelOf(ui.find(QStringLiteral("messageBar")), QPointF(5, 5)), QColor::fromRgba(0xFF323232));
         ui.screenshot(QStringLiteral("controls_rootWithMessage"));
     }
 };
