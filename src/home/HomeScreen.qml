@@ -27,14 +27,13 @@ Rectangle {
         onSurveyStarting: (crucial) => page.openSurvey(crucial)
     }
 
-    // Starts the survey controller and opens the first question. The survey screens hook in
-    // here; without them this only takes the tile out of service (done by the state).
+    // Starts the survey controller and opens the first question above this page.
+    Component {
+        id: surveyStarter
+        SurveyStarter {}
+    }
     function openSurvey(crucial) {
-        const starter = Qt.createComponent("qrc:/qt/qml/Tavik/src/survey/SurveyStarter.qml")
-        if (starter.status !== Component.Ready)
-            return
-        const run = starter.createObject(page)
-        run.start(crucial)
+        surveyStarter.createObject(page).start(crucial)
     }
 
     // The settings dialog, made at its first use when the shell has one.

@@ -188,10 +188,10 @@ void HomeScreenState::testloadPref()
 
 void HomeScreenState::startSurvey(bool crucial)
 {
-    Preferences::instance().write(crucial ? "crucial_symptoms_at" : "survey_at", 0, this, [this, crucial](bool) {
-        Q_EMIT surveyStarting(crucial);
-        setTile(crucial ? FollowUpKey : SurveyKey, false);
-    });
+    // The survey starter clears the due instant (keeping it when the questions cannot be read)
+    // and opens the first question; a kept instant lights the tile again at the next load.
+    Q_EMIT surveyStarting(crucial);
+    setTile(crucial ? FollowUpKey : SurveyKey, false);
 }
 
 void HomeScreenState::startWeigh()

@@ -113,8 +113,8 @@ Q_SIGNALS:
     void showProtocolOffer();
     /// The period has ended: show the "Protocol Monitoring Complete" message.
     void showProtocolComplete();
-    /// A survey tile's instant has been cleared: start the survey controller in this mode and
-    /// open the first question.
+    /// A lit survey tile was tapped: start the survey controller in this mode (it clears the
+    /// due instant) and open the first question.
     void surveyStarting(bool crucial);
     /// The watch information was read and asks for a redraw.
     void watchInfoUpdated();

@@ -192,14 +192,11 @@ private Q_SLOTS:
         QTRY_COMPARE(surveys.size(), 1);
         QCOMPARE(surveys.at(0).at(0).toBool(), true);
         QVERIFY(!state.followUpActive() && state.surveyActive());
-        QCOMPARE(storedFile(home)["crucial_symptoms_at"].get<qint64>(), 0);
-        QCOMPARE(storedFile(home)["survey_at"].get<qint64>(), past);
 
         state.tapTile(1);
         QTRY_COMPARE(surveys.size(), 2);
         QCOMPARE(surveys.at(1).at(0).toBool(), false);
         QVERIFY(!state.surveyActive());
-        QCOMPARE(storedFile(home)["survey_at"].get<qint64>(), 0);
 
         state.tapTile(2);
         QCOMPARE(prompts.size(), 1);
