@@ -46,7 +46,7 @@ private Q_SLOTS:
         QVERIFY(page);
         HomeScreenState *state = stateOf(page);
         QTRY_VERIFY(!text(ui, "timeText").isEmpty());
-        QCOMPARE(text(ui, "timeText"), HomeScreenState::formatDateTime(QDateTime::currentMSecsSinceEpoch()));
+        QTRY_COMPARE(text(ui, "timeText"), HomeScreenState::formatDateTime(QDateTime::currentMSecsSinceEpoch()));
         const QFont clockFont = ui.find(QStringLiteral("timeText"))->property("font").value<QFont>();
         QCOMPARE(QFontInfo(clockFont).family(), QStringLiteral("Azeret Mono"));
         QCOMPARE(text(ui, "protocolStatus"), QStringLiteral("Inactive"));

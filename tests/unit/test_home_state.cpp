@@ -65,6 +65,21 @@ private Q_SLOTS:
         QCOMPARE(HomeScreenState::getMonthYear(at), date);
     }
 
+    // The clock turns over at the wall clock's next minute boundary, not 60 s after set-up.
+    void clockFollowsMinuteBoundaries()
+    {
+        ScopedDataHome home;
+        HomeScreenState state;
+        state.setUp();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto timers = state.findChildren<WallClockTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.first()->isActive());
+        QCOMPARE(timers.first()->instant() % 60000, 0);
+        QVERIFY(timers.first()->instant() > now - 1000 && timers.first()->instant() <= now + 60000);
+        QTRY_COMPARE(state.timeText(), HomeScreenState::formatDateTime(QDateTime::currentMSecsSinceEpoch()));
+    }
+
     void countdown_data()
     {
         QTest::addColumn<qint64>("left");
