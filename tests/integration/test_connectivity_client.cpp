@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 #include "BusFixture.h"
 #include "bus/ComTavikConnectivityManager.h"
 #include "bus/SystemBus.h"
@@ -68,34 +69,6 @@ QVariant scaleData(double weight, uint unit, ushort contact, bool progressing, b
     return QVariant::fromValue(arg);
 }
 
-// What the process writes on standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        m_file.open();
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { text(); }
-    QString text()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // Receives signals through a match rule of its own, without any sender in it.
 class Probe : public QObject

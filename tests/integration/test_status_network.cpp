@@ -1,4 +1,4 @@
-#include "../home/StdoutCapture.h"
+#include "TestEnv.h"
 #include "BusFixture.h"
 #include "home/StatusBarState.h"
 #include "network/NetworkManagerClient.h"

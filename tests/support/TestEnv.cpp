@@ -42,17 +42,15 @@ QByteArray readFile(const QString &path)
 
 StdoutCapture::StdoutCapture()
 {
+    m_file.open();
     std::fflush(stdout);
     m_saved = ::dup(STDOUT_FILENO);
-    m_file = std::tmpfile();
-    ::dup2(::fileno(m_file), STDOUT_FILENO);
+    ::dup2(m_file.handle(), STDOUT_FILENO);
 }
 
 StdoutCapture::~StdoutCapture()
 {
     restore();
-    if (m_file)
-        std::fclose(m_file);
 }
 
 void StdoutCapture::restore()
@@ -67,12 +65,30 @@ void StdoutCapture::restore()
 
 QString StdoutCapture::text()
 {
+    std::fflush(stdout);
+    // A second handle: reading through the captured descriptor would move its write offset.
+    QFile f(m_file.fileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList StdoutCapture::lines()
+{
+    return text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int StdoutCapture::countStartingWith(const QString &prefix)
+{
+    int n = 0;
+    for (const QString &l : lines())
+        n += l.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+QStringList StdoutCapture::stop()
+{
+    const QStringList out = lines();
     restore();
-    std::rewind(m_file);
-    QByteArray out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, m_file)) > 0)
-        out.append(buf, qsizetype(n));
-    return QString::fromUtf8(out);
+    return out;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
 
@@ -24,17 +26,23 @@ private:
 // Reads the preference file as text (empty when absent).
 QByteArray readFile(const QString &path);
 
-// Captures what the process prints on standard output (the shell's diagnostics) while it lives.
+// Captures what the process prints on standard output (the shell's diagnostics) while it lives
+// or until stop().
 class StdoutCapture
 {
 public:
     StdoutCapture();
     ~StdoutCapture();
-    // Stops capturing and returns everything printed meanwhile.
+    // Everything printed so far; capturing goes on.
     QString text();
+    QStringList lines();
+    int count(const QString &line) { return int(lines().count(line)); }
+    int countStartingWith(const QString &prefix);
+    // Stops capturing and returns the lines printed meanwhile.
+    QStringList stop();
 
 private:
     void restore();
+    QTemporaryFile m_file;
     int m_saved = -1;
-    FILE *m_file = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "../home/StdoutCapture.h"
+#include "TestEnv.h"
 #include "TestEnv.h"
 #include "core/Instants.h"
 #include "core/Preferences.h"

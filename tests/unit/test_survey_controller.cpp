@@ -39,36 +39,6 @@ const char kQuestions[] = R"({
 const char kGrading[] = R"({"single": {"x": 0, "y": 2}, "double": {"x": {"y": 1}},
  "triple": {"x": {"x": {"x": 0, "y": 3}}}})";
 
-// Captures what the process writes to standard output (the diagnostics).
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        m_file.open();
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { stop(); }
-    QStringList stop()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_lines = QString::fromUtf8(m_file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-        return m_lines;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QStringList m_lines;
-};
 
 // Fair bits handed out in order; true once the script is used up.
 struct ScriptedBits {
