@@ -99,6 +99,17 @@ private Q_SLOTS:
         tap("responseNext");
         QVERIFY(page("questionScreen"));
         QCOMPARE(textOf(m_ui->find("questionText")), QStringLiteral("Which of these have you noticed in the last 7 days?"));
+
+        // Back one question: its options come back marked from the recorded answer.
+        tap("questionPrevious");
+        QVERIFY(page("questionScreen"));
+        QTRY_COMPARE(textOf(m_ui->find("questionText")), QStringLiteral("How are you feeling today?"));
+        tap("questionNext");
+        QVERIFY(page("responseScreen"));
+        QVERIFY(isSelected(m_ui->find("choice2")));
+        tap("responseNext");
+        QVERIFY(page("questionScreen"));
+        QCOMPARE(textOf(m_ui->find("questionText")), QStringLiteral("Which of these have you noticed in the last 7 days?"));
         tap("questionNext");
         QVERIFY(page("responseScreen"));
 
