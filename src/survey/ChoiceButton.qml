@@ -7,8 +7,9 @@ import Tavik
 Item {
     id: button
 
-    /// The option: { icon, hasIcon, label, selected }.
+    /// The option: { icon, hasIcon, label }.
     property var choice: ({})
+    property bool selected: false
     property real buttonHeight: 100
     property real fontSize: 20
     property real buttonWidth: 100
@@ -16,7 +17,6 @@ Item {
     signal pressed()
 
     readonly property bool emoji: !!choice.hasIcon
-    readonly property bool selected: !!choice.selected
     readonly property color amber: "#FFF5B100"
 
     implicitWidth: emoji ? buttonWidth + 30 : buttonWidth * 1.7

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tavik
 
 // The current question with its options as a grid of buttons. The selection rules live in
@@ -48,7 +49,8 @@ Rectangle {
     }
 
     // The 48-hour monitoring offer at the end of a normal survey; either choice stores the
-    // protocol preference, tells the home screen to reload it and ends on the thank-you page.
+    // protocol preference and tells the home screen to reload it. Grading has already run, so
+    // the survey ends on the thank-you page however the offer closes (a tap outside as well).
     function offerMonitoring() {
         const component = Qt.createComponent("qrc:/qt/qml/Tavik/src/home/WtachDialog.qml")
         if (component.status !== Component.Ready) {
@@ -56,19 +58,22 @@ Rectangle {
             page.showThankYou()
             return
         }
-        const dialog = component.createObject(page, {
+        const dialog = component.createObject(T.Overlay.overlay, {
+            parent: T.Overlay.overlay,
             laterAction: function() {
                 ProtocolMonitor.SetProtocolLater()
                 WidgetNavigator.raiseRefreshPref()
                 dialog.close()
-                page.showThankYou()
             },
             startAction: function() {
                 ProtocolMonitor.SetProtocolStart()
                 WidgetNavigator.raiseRefreshPref()
                 dialog.close()
-                page.showThankYou()
             }
+        })
+        dialog.closed.connect(function() {
+            dialog.destroy()
+            page.showThankYou()
         })
         dialog.open()
     }
@@ -123,6 +128,7 @@ Rectangle {
                 width: grid.cellWidth
                 height: grid.rowHeight
                 choice: modelData
+                selected: !!SurveyController.currentMarks[index]
                 buttonHeight: page.screenHeight / 4
                 fontSize: page.screenHeight / 27
                 buttonWidth: page.screenWidth / 6

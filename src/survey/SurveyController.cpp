@@ -87,6 +87,7 @@ SurveyController::SurveyController(QString questionsFile, QString gradingFile, F
     , m_gradingFile(std::move(gradingFile))
     , m_fairBit(std::move(fairBit))
 {
+    connect(this, &SurveyController::currentQuestionChanged, this, &SurveyController::currentMarksChanged);
 }
 
 SurveyController &SurveyController::instance()
@@ -554,6 +555,16 @@ void SurveyController::startSurvey(bool crucial, const QJSValue &done)
         if (done.isCallable())
             done.call({QJSValue(name)});
     });
+}
+
+QVariantList SurveyController::currentMarks() const
+{
+    QVariantList marks;
+    if (m_currentIndex >= 0 && m_currentIndex < m_questions.size()) {
+        for (const Choices &c : m_questions[m_currentIndex].choices)
+            marks << c.selected;
+    }
+    return marks;
 }
 
 QVariantMap SurveyController::currentQuestionMap() const

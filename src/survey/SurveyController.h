@@ -36,6 +36,9 @@ class SurveyController : public QObject
     /// The question on screen as plain values: question, type, symptom, multiple, lower, upper,
     /// textOnly, selectedCount and choices (icon, hasIcon, label, selected). Empty without one.
     Q_PROPERTY(QVariantMap currentQuestion READ currentQuestionMap NOTIFY currentQuestionChanged)
+    /// Per option of the question on screen, whether it is marked selected. Changes without
+    /// currentQuestion changing, so the option buttons are not rebuilt on every tap.
+    Q_PROPERTY(QVariantList currentMarks READ currentMarks NOTIFY currentMarksChanged)
     /// Grading of the finished survey is still writing its results.
     Q_PROPERTY(bool grading READ grading NOTIFY gradingChanged)
 public:
@@ -48,9 +51,9 @@ public:
     static const char kQuestionsFile[];
     static const char kGradingFile[];
 
-    explicit SurveyController(QString questionsFile = QString::fromLatin1(kQuestionsFile),
-                              QString gradingFile = QString::fromLatin1(kGradingFile),
-                              FairBit fairBit = systemFairBit, QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML must take the process-wide one from create().
+    SurveyController(QString questionsFile, QString gradingFile, FairBit fairBit = systemFairBit,
+                     QObject *parent = nullptr);
 
     // The process-wide controller every survey reuses.
     static SurveyController &instance();
@@ -69,7 +72,8 @@ public:
     // The record on screen, for the response page to mark its selection on; null without one.
     Question *currentQuestionRecord();
     // Announces marks changed on the current record.
-    void marksChanged() { Q_EMIT currentQuestionChanged(); }
+    void marksChanged() { Q_EMIT currentMarksChanged(); }
+    QVariantList currentMarks() const;
 
     // Resets and builds the first questions. done(false) when the questions file cannot be read
     // or decoded, or a normal survey has no usable "Opening". Completes on a later loop turn.
@@ -113,6 +117,7 @@ public:
 
 Q_SIGNALS:
     void currentQuestionChanged();
+    void currentMarksChanged();
     void gradingChanged();
     void gradingFinished();
     /// The first question page must open above the home screen.

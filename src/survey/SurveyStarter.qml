@@ -24,7 +24,7 @@ Item {
     }
 
     function openFirstQuestion() {
-        if (typeof NavigateToNextScreen !== "undefined" && NavigateToNextScreen.stack)
+        if (NavigateToNextScreen.stack)
             NavigateToNextScreen.push(Qt.resolvedUrl("QuestionScreen.qml"))
         else if (stack)
             stack.push(Qt.resolvedUrl("QuestionScreen.qml"))
