@@ -4,8 +4,6 @@ list(APPEND TAVIK_CPP_SOURCES
   src/settings/DevicesWidgetState.cpp src/settings/DevicesWidgetState.h
   src/settings/PowerWidgetState.cpp src/settings/PowerWidgetState.h
 )
-# The menu's targets live as long as the engine.
-set_source_files_properties(src/settings/SettingsPages.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 list(APPEND TAVIK_QML_FILES
   src/settings/AboutWidget.qml
   src/settings/DevicesWidget.qml
@@ -13,7 +11,6 @@ list(APPEND TAVIK_QML_FILES
   src/settings/PowerWidget.qml
   src/settings/QrDialog.qml
   src/settings/Settings.qml
-  src/settings/SettingsPages.qml
   src/settings/SettingsPopup.qml
   src/settings/SettingsWidget.qml
   src/settings/SwitcherWidget.qml

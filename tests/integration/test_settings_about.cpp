@@ -35,8 +35,8 @@ class TestSettingsAbout : public QObject
         SettingsHost::open(ui, 4);
         QQuickItem *page = ui.find(QStringLiteral("aboutWidget"));
         auto *state = page ? page->property("state").value<AboutWidgetState *>() : nullptr;
-        if (state)
-            QTRY_VERIFY_WITH_TIMEOUT(state->cloudReady(), 6000);
+        if (state && !QTest::qWaitFor([&] { return state->cloudReady(); }, 6000))
+            return nullptr;
         return state;
     }
 
