@@ -114,6 +114,8 @@ void DevicesWidgetState::onHealth(bool connected)
         m_connectingIndex = -1;
         m_pairedTitle = m_deviceType == Scale ? QStringLiteral("Qell Scale") : QStringLiteral("BioSensor");
     } else {
+        if (m_pairedTitle.isEmpty())
+            return;
         m_pairedTitle.clear();
     }
     Q_EMIT changed();
@@ -121,16 +123,22 @@ void DevicesWidgetState::onHealth(bool connected)
 
 void DevicesWidgetState::onList(const QList<Entry> &list)
 {
+    // The service repeats its list every few seconds: rebuilding the rows for an unchanged
+    // list would recreate them under the user's finger and lose the tap.
+    const bool same = list == m_available;
     m_available = list;
     if (m_deviceType == Scale) {
-        if (m_pairedTitle.isEmpty())
+        if (!same && m_pairedTitle.isEmpty())
             Q_EMIT changed();
         return;
     }
-    Q_EMIT changed();
+    if (!same)
+        Q_EMIT changed();
     if (list.isEmpty()) {
         // The biosensor's candidate list settles: whatever arrived meanwhile is dropped too.
         QTimer::singleShot(kSettleMs, this, [this] {
+            if (m_available.isEmpty())
+                return;
             m_available.clear();
             Q_EMIT changed();
         });

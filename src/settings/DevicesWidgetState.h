@@ -66,6 +66,7 @@ private:
     struct Entry {
         QString deviceName;
         QString deviceId;
+        bool operator==(const Entry &) const = default;
     };
     void onHealth(bool connected);
     void onList(const QList<Entry> &list);

@@ -40,6 +40,14 @@ Item {
 }
 )";
 
+// Lets the scene lay out (a rendered frame polishes lists and layouts) before a tap aims at
+// an item that has just appeared.
+inline void settle(UiHarness &ui)
+{
+    if (ui.window())
+        (void)ui.window()->grabWindow();
+}
+
 // Opens the dialog and switches to menu entry `entry` (0 Biosensor .. 4 About); returns when
 // the page has slid in. Check QTest::currentTestFailed() after it.
 inline void open(UiHarness &ui, int entry)
@@ -50,6 +58,7 @@ inline void open(UiHarness &ui, int entry)
     QMetaObject::invokeMethod(popup, "show");
     QTRY_VERIFY(popup->property("opened").toBool());
     QTRY_VERIFY(ui.find(QStringLiteral("settingsEntry%1").arg(entry)));
+    settle(ui);
     UiHarness::tap(ui.find(QStringLiteral("settingsEntry%1").arg(entry)));
     QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
     QVERIFY(switcher);

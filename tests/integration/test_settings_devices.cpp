@@ -105,17 +105,6 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("settings_scale_list"));
 
         pause(true); // hold the pairing steps' signals back until the view is checked
-        {
-            QQuickItem *r1 = ui.find(QStringLiteral("deviceRow1"));
-            const QPointF c = r1->mapToScene(QPointF(r1->width() / 2, r1->height() / 2));
-            qWarning() << "row1" << c << r1->size() << r1->isVisible() << r1->opacity();
-            QQuickItem *hit = ui.window()->contentItem();
-            for (QQuickItem *next = hit; next; ) {
-                hit = next;
-                next = hit->childAt(hit->mapFromScene(c).x(), hit->mapFromScene(c).y());
-                qWarning() << "  hit" << hit;
-            }
-        }
         UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
         QCOMPARE(state->connectingIndex(), 1);
         QVERIFY(ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
@@ -194,9 +183,11 @@ private Q_SLOTS:
         DevicesWidgetState *state = pageState(ui);
         emitHealth(QStringLiteral("ScaleHealth"), 5); // paired
         QTRY_COMPARE(state->view(), DevicesWidgetState::Paired);
+        QTRY_VERIFY(ui.find(QStringLiteral("devicesPaired"))->opacity() == 1.0);
         bus.stopMock(sim, kService);
         sim = nullptr;
 
+        SettingsHost::settle(ui);
         UiHarness::tap(ui.find(QStringLiteral("disconnectButton")));
         QTRY_COMPARE(messages.count(), 1);
         QVERIFY(!messages.at(0).at(0).toString().isEmpty());
@@ -217,6 +208,7 @@ private Q_SLOTS:
         QTRY_VERIFY(ui2.find(QStringLiteral("deviceRow0")));
         bus.stopMock(sim, kService);
         sim = nullptr;
+        SettingsHost::settle(ui2);
         UiHarness::tap(ui2.find(QStringLiteral("deviceRow0")));
         QTRY_COMPARE(messages.count(), 2);
         QCOMPARE(state->connectingIndex(), -1);

@@ -106,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(ui.loadInline(kHost));
         openSettings(ui);
         QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
+        SettingsHost::settle(ui);
         UiHarness::tap(ui.find(QStringLiteral("settingsEntry3")));
         // Mid-slide the incoming page sits below its place and the switcher is busy.
         QTRY_VERIFY_WITH_TIMEOUT(switcher->property("busy").toBool(), 1000);
