@@ -21,3 +21,6 @@ list(APPEND TAVIK_QML_FILES
   src/controls/StatusList.qml
   src/controls/ThinButtonCapsule.qml
 )
+list(APPEND TAVIK_CPP_SOURCES
+  src/controls/QrCodeItem.cpp src/controls/QrCodeItem.h
+)
