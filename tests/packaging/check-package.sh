@@ -33,7 +33,7 @@ deb=${debs[0]}
 field() { dpkg-deb -f "$deb" "$1"; }
 check "package is named tavik-shell" test "$(field Package)" = tavik-shell
 depends=$(field Depends)
-for dep in libqt6quick6 libqt6dbus6 qt6-qpa-plugins qml6-module-qtquick-controls \
+for dep in libqt6core6 libqt6qml6 qt6-qpa-plugins qml6-module-qtquick-controls \
            qml6-module-qtquick-virtualkeyboard fonts-material-design-icons-iconfont polkitd; do
   check "depends on $dep" grep -q "\\b$dep\\b" <<<"$depends"
 done
@@ -66,14 +66,14 @@ check "postinst creates the user" bash -c "dpkg-deb -I '$deb' postinst | grep -q
 # The launcher picks eglfs with a DRM card and linuxfb without; run it with a stand-in binary.
 fake="$scratch/fake"
 mkdir -p "$fake/usr/bin"
-printf '#!/bin/sh\necho "$QT_QPA_PLATFORM ${QT_QUICK_BACKEND:-}"\n' >"$fake/usr/bin/tavik-shell"
+printf '#!/bin/sh\necho "$QT_QPA_PLATFORM/${QT_QUICK_BACKEND:-default}"\n' >"$fake/usr/bin/tavik-shell"
 chmod +x "$fake/usr/bin/tavik-shell"
 sed "s|/usr/bin/tavik-shell|$fake/usr/bin/tavik-shell|; s|/dev/dri/card0|$scratch/card0|" \
   "$root/usr/libexec/tavik-shell/tavik-shell-launch" >"$fake/launch"
-check "launcher picks linuxfb without a DRM card" bash -c "env -u QT_QPA_PLATFORM -u QT_QUICK_BACKEND sh '$fake/launch' | grep -qx 'linuxfb software'"
+check "launcher picks linuxfb without a DRM card" bash -c "env -u QT_QPA_PLATFORM -u QT_QUICK_BACKEND sh '$fake/launch' | grep -qx 'linuxfb/software'"
 touch "$scratch/card0"
-check "launcher picks eglfs with a DRM card" bash -c "env -u QT_QPA_PLATFORM -u QT_QUICK_BACKEND sh '$fake/launch' | grep -qx 'eglfs'"
-check "launcher keeps a platform set by the unit" bash -c "QT_QPA_PLATFORM=vnc sh '$fake/launch' | grep -q '^vnc'"
+check "launcher picks eglfs with a DRM card" bash -c "env -u QT_QPA_PLATFORM -u QT_QUICK_BACKEND sh '$fake/launch' | grep -qx 'eglfs/default'"
+check "launcher keeps a platform set by the unit" bash -c "env -u QT_QUICK_BACKEND QT_QPA_PLATFORM=vnc sh '$fake/launch' | grep -qx 'vnc/default'"
 
 # --- systemd unit and sysusers ---
 unit="$root/usr/lib/systemd/system/tavik-shell.service"
@@ -81,13 +81,27 @@ for key in 'User=tavik-shell' 'Restart=on-failure' 'ExecStart=/usr/libexec/tavik
   check "unit has $key" grep -qx "$key" "$unit"
 done
 if command -v systemd-analyze >/dev/null; then
-  check "systemd-analyze verify accepts the unit" systemd-analyze verify --root="$root" /usr/lib/systemd/system/tavik-shell.service
+  # verify resolves ExecStart on this machine: point it at the unpacked launcher.
+  mkdir -p "$scratch/units"
+  sed "s|^ExecStart=.*|ExecStart=$root/usr/libexec/tavik-shell/tavik-shell-launch|" "$unit" >"$scratch/units/tavik-shell.service"
+  # It reports unknown keys and bad values as warnings with status 0: any output fails.
+  verify_unit() {
+    local out
+    out=$(systemd-analyze verify "$scratch/units/tavik-shell.service" 2>&1) && [[ -z "$out" ]] || { echo "$out"; return 1; }
+  }
+  check "systemd-analyze verify accepts the unit" verify_unit
 else
   skip "systemd-analyze verify (systemd not installed)"
 fi
 if command -v systemd-sysusers >/dev/null; then
   mkdir -p "$root/etc"
-  check "systemd-sysusers accepts the user" bash -c "systemd-sysusers --root='$root' --dry-run /usr/lib/sysusers.d/tavik-shell.conf 2>&1 | grep -q 'tavik-shell'"
+  sysusers_creates_user() {
+    local out
+    out=$(systemd-sysusers --root="$root" --dry-run "$root/usr/lib/sysusers.d/tavik-shell.conf" 2>&1) || { echo "$out"; return 1; }
+    echo "$out"
+    [[ "$out" == *"Creating user 'tavik-shell'"* ]]
+  }
+  check "systemd-sysusers creates the shell's user" sysusers_creates_user
 else
   skip "systemd-sysusers (systemd not installed)"
 fi
@@ -106,6 +120,13 @@ cat >"$scratch/bus.conf" <<CONF
     <allow user="*"/>
     <allow own="*"/>
     <allow send_type="method_call"/>
+    <allow send_type="method_return"/>
+    <allow send_type="error"/>
+    <allow send_type="signal"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
   </policy>
   <include>$policy</include>
 </busconfig>
@@ -120,18 +141,19 @@ done
 bus_up() { [[ -S "$scratch/bus" ]] || { cat "$scratch/daemon.log"; return 1; }; }
 check "dbus-daemon accepts the policy" bus_up
 request() {
-  dbus-send --address="unix:path=$scratch/bus" --print-reply --dest=org.freedesktop.DBus \
+  dbus-send --bus="unix:path=$scratch/bus" --print-reply --dest=org.freedesktop.DBus \
     /org/freedesktop/DBus org.freedesktop.DBus.RequestName "string:$1" uint32:0 2>&1
 }
-name_refused() { request com.Tavik.Connectivity.Manager | grep -q AccessDenied; }
-other_name_owned() { request com.Tavik.Test.Other | grep -q 'uint32 1'; }
+name_refused() { local out; out=$(request com.Tavik.Connectivity.Manager) || true; echo "$out"; [[ "$out" == *AccessDenied* ]]; }
+other_name_owned() { local out; out=$(request com.Tavik.Test.Other) || true; echo "$out"; [[ "$out" == *"uint32 1"* ]]; }
 check "the policy refuses the service's name to another user" name_refused
 check "other names stay free to own" other_name_owned
 
 # --- polkit rule: parses, and says yes to exactly the shell's power actions ---
 rules="$root/usr/share/polkit-1/rules.d/50-tavik-shell.rules"
 if command -v node >/dev/null; then
-  check "polkit rule parses" node --check "$rules"
+  cp "$rules" "$scratch/rules.js"
+  check "polkit rule parses" node --check "$scratch/rules.js"
   cat >"$scratch/rule-check.js" <<'JS'
 const fs = require('fs');
 let rule = null;
