@@ -1,6 +1,8 @@
 // Renders every screen of the shell at 1280 x 800 into docs/screenshots (or $TAVIK_GALLERY_DIR),
-// against the same simulated services and Wi-Fi neighbourhood as the demo. One function per
-// screen: it sets up what the screen needs, waits until it is on screen and saves it.
+// against the same simulated services and Wi-Fi neighbourhood as the demo. One function (or one
+// table row) per screen: it sets up what the screen needs, walks there as a user would (by the
+// labels on screen), waits until the screen has settled and saves it. A screen whose way in
+// does not exist yet is skipped, naming what is missing.
 
 #include "BusFixture.h"
 #include "TestEnv.h"
@@ -18,6 +20,9 @@
 
 namespace {
 
+const QString kConnectivity = QStringLiteral("com.Tavik.Connectivity.Manager");
+const QString kConnectivityPath = QStringLiteral("/com/Tavik/Connectivity/Manager");
+
 // The shell on a fresh data home, as a user would find it after start.
 struct Screen
 {
@@ -25,6 +30,30 @@ struct Screen
     UiHarness ui;
     QQuickWindow *window = nullptr;
 };
+
+// Visible items in the window, popups included.
+void collectVisible(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item || !item->isVisible())
+        return;
+    out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectVisible(child, out);
+}
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1.0;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+// Instants relative to now, as the preference file stores them.
+qint64 inSeconds(int seconds)
+{
+    return instantAfterSeconds(seconds);
+}
 
 } // namespace
 
@@ -51,12 +80,44 @@ class Gallery : public QObject
         return screen;
     }
 
-    // Waits until the item is visible and the page stack has finished its transition.
+    // The visible item showing exactly this text (a label, a heading, a button's text).
+    static QQuickItem *findText(Screen &screen, const QString &text)
+    {
+        QList<QQuickItem *> items;
+        collectVisible(screen.window->contentItem(), items);
+        for (QQuickItem *item : std::as_const(items)) {
+            const QVariant value = item->property("text");
+            if (value.isValid() && value.toString() == text && effectiveOpacity(item) > 0.0)
+                return item;
+        }
+        return nullptr;
+    }
+
+    // Shown, fully faded in, and no page transition running.
+    static bool settled(Screen &screen, QQuickItem *item)
+    {
+        QQuickItem *stack = screen.ui.find(QStringLiteral("pageStack"));
+        return item && item->isVisible() && qFuzzyCompare(effectiveOpacity(item), 1.0)
+            && (!stack || !stack->property("busy").toBool());
+    }
     static bool settled(Screen &screen, const QString &objectName)
     {
-        QQuickItem *item = screen.ui.find(objectName);
-        QQuickItem *stack = screen.ui.find(QStringLiteral("pageStack"));
-        return item && item->isVisible() && item->opacity() == 1.0 && (!stack || !stack->property("busy").toBool());
+        return settled(screen, screen.ui.find(objectName));
+    }
+
+    // Taps the label a user would tap; false (after waiting a little) when it is not there.
+    static bool tapText(Screen &screen, const QString &text, int timeoutMs = 5000)
+    {
+        QQuickItem *item = nullptr;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!(item = findText(screen, text)) && !deadline.hasExpired())
+            QTest::qWait(50);
+        while (item && !settled(screen, item) && !deadline.hasExpired())
+            QTest::qWait(50);
+        if (!item || !settled(screen, item))
+            return false;
+        UiHarness::tap(item);
+        return true;
     }
 
     void save(Screen &screen, const QString &name)
@@ -67,8 +128,25 @@ class Gallery : public QObject
         QVERIFY2(image.save(path), qPrintable(path));
     }
 
-    // Instants relative to now, as the preference file stores them.
-    static qint64 inSeconds(int seconds) { return instantAfterSeconds(seconds); }
+    // Opens the settings from the home screen's gear; the menu, if it exists yet.
+    std::unique_ptr<Screen> openSettings()
+    {
+        auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)},
+                                 {QStringLiteral("survey_at"), inSeconds(3600)}});
+        if (!screen)
+            return nullptr;
+        QDeadlineTimer deadline(5000);
+        while (!settled(*screen, QStringLiteral("homeScreen")) && !deadline.hasExpired())
+            QTest::qWait(50);
+        QQuickItem *gear = screen->ui.find(QStringLiteral("settingsButton"));
+        if (!gear)
+            return nullptr;
+        UiHarness::tap(gear);
+        deadline = QDeadlineTimer(5000);
+        while (!settled(*screen, QStringLiteral("settingsMenu")) && !deadline.hasExpired())
+            QTest::qWait(50);
+        return settled(*screen, QStringLiteral("settingsMenu")) ? std::move(screen) : nullptr;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -91,24 +169,116 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded, 10000);
     }
 
-    // Home, nothing due: every tile is off.
-    void homeTilesOff()
+    // The home screen's looks, set up through the stored due instants.
+    void home_data()
     {
-        auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)},
-                                 {QStringLiteral("survey_at"), inSeconds(3600)}});
+        QTest::addColumn<QJsonObject>("prefs");
+        const QString weigh = QStringLiteral("measure_weight_at");
+        const QString survey = QStringLiteral("survey_at");
+        const QString protocol = QStringLiteral("protocol_till");
+        // Nothing due, no monitoring period: the protocol tile is inactive.
+        QTest::newRow("home-tiles-off") << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}};
+        QTest::newRow("home-tiles-on") << QJsonObject{{weigh, inSeconds(-5)}, {survey, inSeconds(-5)}};
+        QTest::newRow("home-protocol-active")
+            << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}, {protocol, inSeconds(140)}};
+        QTest::newRow("home-protocol-pending")
+            << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}, {protocol, 0}};
+    }
+    void home()
+    {
+        QFETCH(QJsonObject, prefs);
+        auto screen = openShell(prefs);
         QVERIFY(screen);
         QTRY_VERIFY(settled(*screen, QStringLiteral("homeScreen")));
-        save(*screen, QStringLiteral("home-tiles-off"));
+        save(*screen, QString::fromLatin1(QTest::currentDataTag()));
     }
 
-    // Home with the weigh-in and the survey due: their tiles are lit.
-    void homeTilesOn()
+    // "Weigh In" tapped: the prompt to step on the scale.
+    void stepOnScale()
     {
-        auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(-5)},
-                                 {QStringLiteral("survey_at"), inSeconds(-5)}});
+        auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(-5)}});
         QVERIFY(screen);
         QTRY_VERIFY(settled(*screen, QStringLiteral("homeScreen")));
-        save(*screen, QStringLiteral("home-tiles-on"));
+        if (!tapText(*screen, QStringLiteral("Weigh In"), 2000))
+            QSKIP("no \"Weigh In\" tile yet");
+        QTRY_VERIFY(findText(*screen, QStringLiteral("Step on Scale")));
+        QTRY_VERIFY(settled(*screen, findText(*screen, QStringLiteral("Step on Scale"))));
+        save(*screen, QStringLiteral("weigh-step-on-scale"));
+    }
+
+    // A weighing played by the simulator, saved in each of the dialog's three modes.
+    void weighingDialog()
+    {
+        auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)}});
+        QVERIFY(screen);
+        QTRY_VERIFY(settled(*screen, QStringLiteral("homeScreen")));
+        if (!screen->ui.find(QStringLiteral("statusBar")))
+            QSKIP("no status bar yet to open the weighing dialog");
+        const QDBusMessage reply = m_bus.call(kConnectivity, kConnectivityPath, QStringLiteral("com.Tavik.Connectivity.Simulator"),
+                                              QStringLiteral("StartWeighing"), {78.4, 1u});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        const std::pair<const char *, const char *> modes[] = {{"Measuring", "weigh-measuring"},
+                                                               {"Invalid Contact", "weigh-invalid-contact"},
+                                                               {"Reading Complete", "weigh-complete"}};
+        for (const auto &[heading, name] : modes) {
+            QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, findText(*screen, QString::fromLatin1(heading))), 15000);
+            save(*screen, QString::fromLatin1(name));
+        }
+    }
+
+    void settingsMenu()
+    {
+        auto screen = openSettings();
+        if (!screen)
+            QSKIP("no settings menu yet");
+        save(*screen, QStringLiteral("settings-menu"));
+    }
+
+    // Each settings page, reached from the menu by its label.
+    void settingsPage_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("filled");   // an item that shows the services have answered
+        QTest::newRow("settings-biosensor") << "Biosensor" << "devicesWidget" << "pairedCard";
+        QTest::newRow("settings-scale") << "Scale" << "devicesWidget" << "pairedCard";
+        QTest::newRow("settings-wifi") << "Wifi" << "wifiWidget" << "";
+        QTest::newRow("settings-power") << "Power" << "powerWidget" << "";
+        QTest::newRow("settings-about") << "About" << "aboutWidget" << "";
+    }
+    void settingsPage()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, page);
+        QFETCH(QString, filled);
+        auto screen = openSettings();
+        if (!screen)
+            QSKIP("no settings menu yet");
+        QVERIFY2(tapText(*screen, entry), qPrintable(entry));
+        QDeadlineTimer deadline(5000);
+        while (!settled(*screen, page) && !deadline.hasExpired())
+            QTest::qWait(50);
+        if (!settled(*screen, page))
+            QSKIP(qPrintable(QStringLiteral("no page \"%1\" yet").arg(page)));
+        if (!filled.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, filled), 10000);
+        save(*screen, QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The About page's cloud mark asks for the passcode first.
+    void passcodePage()
+    {
+        auto screen = openSettings();
+        if (!screen)
+            QSKIP("no settings menu yet");
+        QVERIFY(tapText(*screen, QStringLiteral("About")));
+        QTRY_VERIFY(settled(*screen, QStringLiteral("aboutWidget")));
+        QQuickItem *mark = screen->ui.find(QStringLiteral("aboutCloudMark"));
+        if (!mark)
+            QSKIP("no cloud mark on the About page yet");
+        UiHarness::tap(mark);
+        QTRY_VERIFY(settled(*screen, QStringLiteral("passcodePage")));
+        save(*screen, QStringLiteral("settings-passcode"));
     }
 };
 
