@@ -166,8 +166,13 @@ const cases = [
   ['org.freedesktop.login1.power-off-multiple-sessions', 'tavik-shell', 'yes'],
   ['org.freedesktop.login1.reboot-ignore-inhibit', 'tavik-shell', null],
   ['org.freedesktop.login1.power-off-ignore-inhibit', 'tavik-shell', null],
+  ['org.freedesktop.NetworkManager.network-control', 'tavik-shell', 'yes'],
+  ['org.freedesktop.NetworkManager.settings.modify.system', 'tavik-shell', 'yes'],
+  ['org.freedesktop.NetworkManager.wifi.scan', 'tavik-shell', 'yes'],
   ['org.freedesktop.login1.halt', 'tavik-shell', null],
-  ['org.freedesktop.NetworkManager.settings.modify.system', 'tavik-shell', null],
+  ['org.freedesktop.login1.set-wall-message', 'tavik-shell', null],
+  ['org.freedesktop.NetworkManager.settings.modify.hostname', 'tavik-shell', null],
+  ['org.freedesktop.NetworkManager.network-control', 'guest', null],
   ['org.freedesktop.login1.reboot', 'guest', null],
   ['org.freedesktop.login1.power-off', 'root', null],
 ];
@@ -178,7 +183,7 @@ for (const [id, user, want] of cases) {
 }
 process.exit(bad ? 1 : 0);
 JS
-  check "polkit rule allows only the shell's reboot and power-off" node "$scratch/rule-check.js" "$rules"
+  check "polkit rule allows only the shell's power and Wi-Fi actions" node "$scratch/rule-check.js" "$rules"
 else
   skip "polkit rule (node not installed)"
 fi
