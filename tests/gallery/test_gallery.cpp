@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 #include "UiHarness.h"
 #include "core/Instants.h"
+#include "devices/StatusState.h"
 #include "network/NetworkManagerClient.h"
 
 #include <QDir>
@@ -93,6 +94,33 @@ class Gallery : public QObject
         return nullptr;
     }
 
+    // A property of a named object anywhere under the window (page states included); invalid
+    // when there is no such object.
+    static QVariant propertyOf(Screen &screen, const QString &objectName, const char *name)
+    {
+        QObject *object = screen.window->findChild<QObject *>(objectName);
+        return object ? object->property(name) : QVariant();
+    }
+
+    // The home screen has read the stored instants (expected tile and protocol flags) and the
+    // status bar has heard from the watch and the scale. Parts not built yet are not waited for.
+    static bool homeReady(Screen &screen, const QVariantMap &expected = {})
+    {
+        if (!settled(screen, QStringLiteral("homeScreen")))
+            return false;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QVariant value = propertyOf(screen, QStringLiteral("homeScreenState"), it.key().toLatin1().constData());
+            if (value.isValid() && value != it.value())
+                return false;
+        }
+        for (const char *device : {"watchStatus", "scaleStatus"}) {
+            const QVariant look = propertyOf(screen, QStringLiteral("statusBarState"), device);
+            if (look.isValid() && look.toInt() == int(StatusState::Warning))
+                return false;
+        }
+        return true;
+    }
+
     // Shown, fully faded in, and no page transition running.
     static bool settled(Screen &screen, QQuickItem *item)
     {
@@ -112,9 +140,14 @@ class Gallery : public QObject
         QDeadlineTimer deadline(timeoutMs);
         while (!(item = findText(screen, text)) && !deadline.hasExpired())
             QTest::qWait(50);
-        while (item && !settled(screen, item) && !deadline.hasExpired())
+        // A lit tile pulses: any opacity will take the tap once the page stands still.
+        auto ready = [&screen, item] {
+            QQuickItem *stack = screen.ui.find(QStringLiteral("pageStack"));
+            return effectiveOpacity(item) > 0.0 && (!stack || !stack->property("busy").toBool());
+        };
+        while (item && !ready() && !deadline.hasExpired())
             QTest::qWait(50);
-        if (!item || !settled(screen, item))
+        if (!item || !ready())
             return false;
         UiHarness::tap(item);
         return true;
@@ -135,8 +168,8 @@ class Gallery : public QObject
                                  {QStringLiteral("survey_at"), inSeconds(3600)}});
         if (!screen)
             return nullptr;
-        QDeadlineTimer deadline(5000);
-        while (!settled(*screen, QStringLiteral("homeScreen")) && !deadline.hasExpired())
+        QDeadlineTimer deadline(10000);
+        while (!homeReady(*screen) && !deadline.hasExpired())
             QTest::qWait(50);
         QQuickItem *gear = screen->ui.find(QStringLiteral("settingsButton"));
         if (!gear)
@@ -162,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(wifi.waitForFinished(20000));
         QVERIFY2(wifi.exitCode() == 0, wifi.readAll().constData());
         QVERIFY(m_bus.startLogind());
-        QVERIFY(m_bus.startSim(QStringLiteral(R"({"scale_paired": true, "biosensor_paired": true})")));
+        QVERIFY(m_bus.startSim(QStringLiteral(R"({"scale_paired": true, "biosensor_paired": true, "period": 0.5})")));
 
         bool loaded = false;
         nmClient().connectToDaemon(this, [&loaded] { loaded = true; });
@@ -173,23 +206,29 @@ private Q_SLOTS:
     void home_data()
     {
         QTest::addColumn<QJsonObject>("prefs");
+        QTest::addColumn<QVariantMap>("expected");
         const QString weigh = QStringLiteral("measure_weight_at");
         const QString survey = QStringLiteral("survey_at");
         const QString protocol = QStringLiteral("protocol_till");
         // Nothing due, no monitoring period: the protocol tile is inactive.
-        QTest::newRow("home-tiles-off") << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}};
-        QTest::newRow("home-tiles-on") << QJsonObject{{weigh, inSeconds(-5)}, {survey, inSeconds(-5)}};
+        QTest::newRow("home-tiles-off") << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}}
+                                        << QVariantMap{{"surveyActive", false}, {"weighInActive", false}};
+        QTest::newRow("home-tiles-on") << QJsonObject{{weigh, inSeconds(-5)}, {survey, inSeconds(-5)}}
+                                       << QVariantMap{{"surveyActive", true}, {"weighInActive", true}};
         QTest::newRow("home-protocol-active")
-            << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}, {protocol, inSeconds(140)}};
+            << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}, {protocol, inSeconds(140)}}
+            << QVariantMap{{"protocolRunning", true}};
         QTest::newRow("home-protocol-pending")
-            << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}, {protocol, 0}};
+            << QJsonObject{{weigh, inSeconds(3600)}, {survey, inSeconds(3600)}, {protocol, 0}}
+            << QVariantMap{{"protocolPending", true}};
     }
     void home()
     {
         QFETCH(QJsonObject, prefs);
+        QFETCH(QVariantMap, expected);
         auto screen = openShell(prefs);
         QVERIFY(screen);
-        QTRY_VERIFY(settled(*screen, QStringLiteral("homeScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen, expected), 10000);
         save(*screen, QString::fromLatin1(QTest::currentDataTag()));
     }
 
@@ -198,11 +237,11 @@ private Q_SLOTS:
     {
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(-5)}});
         QVERIFY(screen);
-        QTRY_VERIFY(settled(*screen, QStringLiteral("homeScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen, {{"weighInActive", true}}), 10000);
         if (!tapText(*screen, QStringLiteral("Weigh In"), 2000))
             QSKIP("no \"Weigh In\" tile yet");
-        QTRY_VERIFY(findText(*screen, QStringLiteral("Step on Scale")));
-        QTRY_VERIFY(settled(*screen, findText(*screen, QStringLiteral("Step on Scale"))));
+        // A dialog is open once its enter transition has run.
+        QTRY_VERIFY(propertyOf(*screen, QStringLiteral("stepOnScaleDialog"), "opened").toBool());
         save(*screen, QStringLiteral("weigh-step-on-scale"));
     }
 
@@ -211,7 +250,7 @@ private Q_SLOTS:
     {
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)}});
         QVERIFY(screen);
-        QTRY_VERIFY(settled(*screen, QStringLiteral("homeScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen), 10000);
         if (!screen->ui.find(QStringLiteral("statusBar")))
             QSKIP("no status bar yet to open the weighing dialog");
         const QDBusMessage reply = m_bus.call(kConnectivity, kConnectivityPath, QStringLiteral("com.Tavik.Connectivity.Simulator"),
@@ -224,6 +263,70 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, findText(*screen, QString::fromLatin1(heading))), 15000);
             save(*screen, QString::fromLatin1(name));
         }
+    }
+
+    // A regular survey walked to its end as a user would, always taking the first option:
+    // the question page, a response page of each layout (text-only: three columns; emoji:
+    // five), the monitoring offer (the first answer asks for it) and the thank-you page.
+    void survey()
+    {
+        auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)},
+                                 {QStringLiteral("survey_at"), inSeconds(-5)}});
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen, {{"surveyActive", true}}), 10000);
+        if (!tapText(*screen, QStringLiteral("Survey"), 2000))
+            QSKIP("no \"Survey\" tile yet");
+        QDeadlineTimer started(5000);
+        while (!settled(*screen, QStringLiteral("questionScreen")) && !started.hasExpired())
+            QTest::qWait(50);
+        if (!settled(*screen, QStringLiteral("questionScreen")))
+            QSKIP("no question page yet");
+
+        QSet<QString> saved;
+        auto saveOnce = [&](const QString &name) {
+            if (!saved.contains(name)) {
+                save(*screen, name);
+                saved.insert(name);
+            }
+        };
+        for (int step = 0; step < 200 && !saved.contains(QStringLiteral("survey-thank-you")); ++step) {
+            QDeadlineTimer deadline(5000);
+            QString page;
+            while (page.isEmpty() && !deadline.hasExpired()) {
+                for (const QString &name : {QStringLiteral("thankYouScreen"), QStringLiteral("wtachDialog"),
+                                            QStringLiteral("responseScreen"), QStringLiteral("questionScreen")}) {
+                    if (settled(*screen, name)) {
+                        page = name;
+                        break;
+                    }
+                }
+                if (page.isEmpty())
+                    QTest::qWait(50);
+            }
+            QVERIFY2(!page.isEmpty(), "the survey stopped on an unknown page");
+            if (page == QLatin1String("questionScreen")) {
+                saveOnce(QStringLiteral("survey-question"));
+                UiHarness::tap(screen->ui.find(QStringLiteral("questionNext")));
+            } else if (page == QLatin1String("responseScreen")) {
+                QQuickItem *grid = screen->ui.find(QStringLiteral("choiceGrid"));
+                QVERIFY(grid);
+                const int columns = grid->property("columns").toInt();
+                QQuickItem *choice = screen->ui.find(QStringLiteral("choice"));
+                QVERIFY(choice);
+                UiHarness::tap(choice);
+                QTest::qWait(0);
+                saveOnce(columns == 3 ? QStringLiteral("survey-response-text") : QStringLiteral("survey-response-emoji"));
+                UiHarness::tap(screen->ui.find(QStringLiteral("responseNext")));
+            } else if (page == QLatin1String("wtachDialog")) {
+                saveOnce(QStringLiteral("survey-monitoring-offer"));
+                UiHarness::tap(screen->ui.find(QStringLiteral("wtachDialogLater")));
+            } else {
+                saveOnce(QStringLiteral("survey-thank-you"));
+            }
+            // The page just tapped goes; wait for it to leave before looking again.
+            QTRY_VERIFY(!settled(*screen, page) || page == QLatin1String("thankYouScreen"));
+        }
+        QVERIFY(saved.contains(QStringLiteral("survey-thank-you")));
     }
 
     void settingsMenu()
