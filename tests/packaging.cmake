@@ -1,0 +1,17 @@
+# The Debian package: built with cpack from this build tree, then its contents and the validity
+# of its unit, bus policy, sysusers file and polkit rule are checked in a scratch root.
+add_test(NAME integration/package
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check-package.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(integration/package PROPERTIES
+  LABELS integration
+  TIMEOUT ${TAVIK_TEST_TIMEOUT_integration}
+  ENVIRONMENT "LC_ALL=C.UTF-8")
+
+# The demo as a newcomer runs it: no display (VNC on 127.0.0.1), the services on a private
+# bus, the printed weighing command, and Ctrl-C leaving nothing behind.
+add_test(NAME integration/demo
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/demo/check-demo.py ${PROJECT_SOURCE_DIR} $<TARGET_FILE:tavik-shell>)
+set_tests_properties(integration/demo PROPERTIES
+  LABELS integration
+  TIMEOUT ${TAVIK_TEST_TIMEOUT_integration}
+  SKIP_RETURN_CODE 77)
