@@ -38,8 +38,8 @@ const char kService[] = "com.Tavik.Connectivity.Manager";
 const char kPath[] = "/com/Tavik/Connectivity/Manager";
 
 struct Options {
-    QString ready = QStringLiteral("homeClock");
-    QString weight = QStringLiteral("weightText");
+    QString ready = QStringLiteral("timeText");
+    QString weight = QStringLiteral("weighWeight");
     double idleSeconds = 0;
     int reactionCount = 0;
     int floodRate = 0;

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,7 +18,12 @@ inline QCoreApplication &app()
     static int argc = 1;
     static char name[] = "tavik-fuzz";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication *instance = new QCoreApplication(argc, argv);
+    static QCoreApplication *instance = [] {
+        // The shell's diagnostic lines would bury the fuzzer's own output.
+        if (!std::freopen("/dev/null", "w", stdout))
+            abort();
+        return new QCoreApplication(argc, argv);
+    }();
     return *instance;
 }
 
@@ -31,6 +38,12 @@ inline void runUntil(const bool *done)
         loop.processEvents(QEventLoop::AllEvents, 10);
     if (!*done)
         abort();
+}
+
+// A scratch directory on a memory file system where there is one: the store syncs every write.
+inline QString scratchBase()
+{
+    return QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/tavik-fuzz-XXXXXX") : QString();
 }
 
 // Consumes bytes of the input as small numbers, for sequences of operations.

@@ -11,9 +11,9 @@ namespace {
 
 QString preferencesPath()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir *dir = fuzz::scratchBase().isEmpty() ? new QTemporaryDir : new QTemporaryDir(fuzz::scratchBase());
     static bool once = [] {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->path()));
         return true;
     }();
     (void)once;
