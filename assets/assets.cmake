@@ -1,3 +1,6 @@
 # Application assets bundled into the QML module's resources (qrc:/qt/qml/Tavik/assets/...).
 list(APPEND TAVIK_RESOURCES
+  assets/images/invalid_contact.png
+  assets/questions.json
+  assets/survey_grading.json
 )

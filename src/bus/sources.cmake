@@ -1,3 +1,6 @@
 list(APPEND TAVIK_CPP_SOURCES
   src/bus/SystemBus.cpp src/bus/SystemBus.h
+  src/bus/Reply.h
+  src/bus/ConnectivityRecords.cpp src/bus/ConnectivityRecords.h
+  src/bus/ComTavikConnectivityManager.cpp src/bus/ComTavikConnectivityManager.h
 )

@@ -1,3 +1,4 @@
 list(APPEND TAVIK_CPP_SOURCES
   src/devices/StatusState.h
+  src/devices/DeviceStatus.cpp src/devices/DeviceStatus.h
 )

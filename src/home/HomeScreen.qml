@@ -1,14 +1,229 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Tavik
 
-// Stands in for the home screen until it is built.
+// The shell's first page, alive for the whole process: clock, status bar, settings button, the
+// protocol monitoring area and the ten-tile menu. Every rule lives in HomeScreenState; this file
+// lays out and forwards taps.
 Rectangle {
+    id: page
     objectName: "homeScreen"
     color: CurrentTheme.background
-    Text {
-        anchors.centerIn: parent
-        text: "Tavik Shell"
-        color: CurrentTheme.onBackground
-        font.pixelSize: 40
+
+    readonly property real screenWidth: width
+    readonly property real screenHeight: height
+    readonly property alias homeState: home
+
+    /// The gear button was tapped; opens the settings popup when the shell has one.
+    signal settingsRequested()
+
+    HomeScreenState {
+        id: home
+        objectName: "homeScreenState"
+        onShowStepOnScale: stepOnScale.open()
+        onShowProtocolRunning: protocolRunningDialog.open()
+        onShowProtocolComplete: protocolCompleteDialog.open()
+        onShowProtocolOffer: offer.open()
+        onSurveyStarting: (crucial) => page.openSurvey(crucial)
+    }
+
+    // Starts the survey controller and opens the first question above this page.
+    Component {
+        id: surveyStarter
+        SurveyStarter {}
+    }
+    function openSurvey(crucial) {
+        surveyStarter.createObject(page).start(crucial)
+    }
+
+    // The settings dialog, made at its first use when the shell has one.
+    property var settingsPopup: null
+    function openSettings() {
+        if (!settingsPopup) {
+            const popup = Qt.createComponent("qrc:/qt/qml/Tavik/src/settings/SettingsPopup.qml")
+            if (popup.status !== Component.Ready)
+                return
+            settingsPopup = popup.createObject(page, {
+                boxWidth: Qt.binding(function() { return page.screenWidth * 0.3 }),
+                boxHeight: Qt.binding(function() { return page.screenHeight })
+            })
+        }
+        settingsPopup.show()
+    }
+    onSettingsRequested: openSettings()
+
+    // The one-second pulse of everything that is on; runs only while something pulses.
+    property real pulse: 1
+    SequentialAnimation on pulse {
+        running: home.pulsing
+        loops: Animation.Infinite
+        alwaysRunToEnd: false
+        NumberAnimation { from: 0; to: 1; duration: 1000 }
+        NumberAnimation { from: 1; to: 0; duration: 1000 }
+        onRunningChanged: if (!running) page.pulse = 1
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        anchors.margins: page.screenHeight / 25
+
+        // Header band: clock at the left, status bar and settings at the right.
+        Item {
+            id: header
+            width: parent.width
+            height: page.screenHeight / 4
+
+            Row {
+                spacing: page.screenWidth / 80
+                Rectangle {
+                    objectName: "clockAccentBar"
+                    width: page.screenWidth / 200
+                    height: page.screenHeight / 10
+                    color: CurrentTheme.onBackground
+                    anchors.verticalCenter: clockBlock.verticalCenter
+                }
+                Column {
+                    id: clockBlock
+                    Text {
+                        objectName: "timeText"
+                        text: home.timeText
+                        color: CurrentTheme.onBackground
+                        font.family: CurrentTheme.clockFontFamily
+                        font.pixelSize: page.screenHeight / 7
+                    }
+                    Text {
+                        objectName: "dayText"
+                        text: home.dayText
+                        color: CurrentTheme.onBackground
+                        font.family: CurrentTheme.clockFontFamily
+                        font.pixelSize: page.screenHeight / 28
+                    }
+                    Text {
+                        objectName: "dateText"
+                        text: home.dateText
+                        color: CurrentTheme.onBackground
+                        font.family: CurrentTheme.clockFontFamily
+                        font.pixelSize: page.screenHeight / 30
+                    }
+                }
+            }
+
+            Column {
+                anchors.right: parent.right
+                spacing: 40
+                Row {
+                    anchors.right: parent.right
+                    StatusBar {
+                        screenWidth: page.screenWidth
+                        screenHeight: page.screenHeight
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    IconButton {
+                        objectName: "settingsButton"
+                        size: page.screenHeight / 15
+                        width: size
+                        height: size
+                        iconSize: page.screenHeight / 30
+                        backgroundColor: CurrentTheme.primary
+                        borderColor: CurrentTheme.onPrimary
+                        callBack: function() { page.settingsRequested() }
+                    }
+                }
+                ProtocolArea {
+                    anchors.right: parent.right
+                    screenState: home
+                    pulse: page.pulse
+                    screenWidth: page.screenWidth
+                    screenHeight: page.screenHeight
+                }
+            }
+        }
+
+        // The menu: five columns, two rows of square tiles.
+        Grid {
+            id: menu
+            objectName: "mainMenu"
+            anchors.top: header.bottom
+            anchors.topMargin: page.screenHeight * 0.03
+            width: parent.width
+            columns: 5
+            spacing: page.screenWidth / 80
+            readonly property real cell: (width - spacing * (columns - 1)) / columns
+
+            Repeater {
+                model: [
+                    { title: "Survey", icon: "\ue8af", color: "#FF33C600" },
+                    { title: "Weigh In", icon: "\uf039", color: "#FF33C600" },
+                    { title: "FollowUp", icon: "\ue92d", color: "#FF02BFD4" },
+                    { title: "Sync Issue", icon: "\ue2c1", color: "#FF33C600" },
+                    { title: "Approach Device", icon: "\ue334", color: "#FF33C600" },
+                    { title: " ", icon: "\ue836", color: "#FF33C600" },
+                    { title: " ", icon: "\ue836", color: "#FF33C600" },
+                    { title: " ", icon: "\ue836", color: "#FF33C600" },
+                    { title: " ", icon: "\ue836", color: "#FF33C600" },
+                    { title: " ", icon: "\ue836", color: "#FF33C600" }
+                ]
+                delegate: MainMenuButton {
+                    required property var modelData
+                    required property int index
+                    objectName: "tile" + (index + 1)
+                    width: menu.cell
+                    height: menu.cell
+                    tileSize: page.screenWidth / 3.8
+                    labelSize: page.screenWidth / 65
+                    label: modelData.title
+                    iconCode: modelData.icon
+                    buttonColor: modelData.color
+                    isActive: index === 0 ? home.surveyActive
+                            : index === 1 ? home.weighInActive
+                            : index === 2 ? home.followUpActive : false
+                    opacity: isActive ? page.pulse : 1
+                    callBack: function() { home.tapTile(index + 1) }
+                }
+            }
+        }
+    }
+
+    BetterAlertDialog {
+        id: stepOnScale
+        objectName: "stepOnScaleDialog"
+        title: "Step on Scale"
+        message: "Kindly step on the connected scale when ready and complete the measurement."
+        iconCode: "\uf039"
+        screenWidth: page.screenWidth
+        screenHeight: page.screenHeight
+        continueAction: function() { home.continueWeigh(); stepOnScale.close() }
+    }
+
+    BetterAlertDialog {
+        id: protocolRunningDialog
+        objectName: "protocolRunningDialog"
+        title: "Protocol Monitoring \nRunning"
+        message: "Your 48 hour health monitoring is running. Make sure have the watch on until the countdown is running"
+        iconCode: "\ue334"
+        screenWidth: page.screenWidth
+        screenHeight: page.screenHeight
+        continueAction: function() { protocolRunningDialog.close() }
+    }
+
+    BetterAlertDialog {
+        id: protocolCompleteDialog
+        objectName: "protocolCompleteDialog"
+        title: "Protocol Monitoring \nComplete"
+        message: "Congratulations! you have successfully completed the 48 hour health monitoring. You can now remove your watch."
+        iconCode: "\ue334"
+        screenWidth: page.screenWidth
+        screenHeight: page.screenHeight
+        continueAction: function() { protocolCompleteDialog.close() }
+    }
+
+    WtachDialog {
+        id: offer
+        objectName: "protocolOffer"
+        screenWidth: page.screenWidth
+        screenHeight: page.screenHeight
+        laterAction: function() { offer.close() }
+        startAction: function() { home.startProtocolFromOffer(); offer.close() }
     }
 }

@@ -1,1 +1,14 @@
-# Files of this feature folder are appended to TAVIK_CPP_SOURCES, TAVIK_QML_FILES and TAVIK_RESOURCES here.
+list(APPEND TAVIK_CPP_SOURCES
+  src/survey/Question.cpp src/survey/Question.h
+  src/survey/ResponseScreenState.cpp src/survey/ResponseScreenState.h
+  src/survey/SurveyController.cpp src/survey/SurveyController.h
+  src/survey/SurveyDates.cpp src/survey/SurveyDates.h
+)
+list(APPEND TAVIK_QML_FILES
+  src/survey/ChoiceButton.qml
+  src/survey/QuestionScreen.qml
+  src/survey/ResponseScreen.qml
+  src/survey/SurveyNavButton.qml
+  src/survey/SurveyStarter.qml
+  src/survey/ThankYouScreen.qml
+)

@@ -88,15 +88,26 @@ QString BusFixture::simTemplate()
 
 QProcess *BusFixture::startMock(const QString &templateName, const QString &busName, const QString &parameters)
 {
+    QStringList args{QStringLiteral("--template"), templateName};
+    if (!parameters.isEmpty())
+        args << QStringLiteral("-p") << parameters;
+    return startDbusmock(args, busName);
+}
+
+QProcess *BusFixture::startMockObject(const QString &busName, const QString &path, const QString &interface)
+{
+    return startDbusmock({busName, path, interface}, busName);
+}
+
+QProcess *BusFixture::startDbusmock(const QStringList &mockArgs, const QString &busName)
+{
     auto *mock = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
     env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
     mock->setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                     QStringLiteral("--template"), templateName};
-    if (!parameters.isEmpty())
-        args << QStringLiteral("-p") << parameters;
+    const QStringList args = QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system")}
+        + mockArgs;
     mock->setProgram(QString::fromLatin1(kPython));
     mock->setArguments(args);
     // The mock's log would interleave with the test's output; keep it for failures only.
@@ -104,7 +115,7 @@ QProcess *BusFixture::startMock(const QString &templateName, const QString &busN
     mock->start();
     m_mocks.append(mock);
     if (!mock->waitForStarted(5000) || !waitForOwner(busName, true, 15000)) {
-        qWarning("mock %s did not come up: %s", qPrintable(templateName), mock->readAll().constData());
+        qWarning("mock %s did not come up: %s", qPrintable(mockArgs.join(u' ')), mock->readAll().constData());
         return nullptr;
     }
     return mock;

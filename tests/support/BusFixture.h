@@ -34,6 +34,9 @@ public:
     QProcess *startMock(const QString &templateName, const QString &busName, const QString &parameters = {});
     // The simulated connectivity service shipped in sim/.
     QProcess *startSim(const QString &parameters = {});
+    // A bare dbusmock object (no template) owning busName with one object and interface; a test
+    // scripts it with AddMethod/AddProperty/EmitSignal through mockCall().
+    QProcess *startMockObject(const QString &busName, const QString &path, const QString &interface);
     QProcess *startNetworkManager(const QString &parameters = {});
     QProcess *startLogind();
     // Kills a mock (SIGKILL: as a crash would) and waits until its bus name is gone.
@@ -51,6 +54,8 @@ public:
     static QString simTemplate();
 
 private:
+    QProcess *startDbusmock(const QStringList &mockArgs, const QString &busName);
+
     QTemporaryDir m_dir;
     QProcess *m_daemon = nullptr;
     QString m_address;

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "bus/ConnectivityRecords.h"
+#include "bus/Reply.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// QtDBus delivers signals only to a slot of a QObject; one of these stands behind each source.
+class ConnectivitySignalReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConnectivitySignalReceiver(std::function<void(const QDBusMessage &)> onMessage)
+        : m_onMessage(std::move(onMessage))
+    {
+    }
+
+public Q_SLOTS:
+    void receive(const QDBusMessage &message) { m_onMessage(message); }
+
+private:
+    std::function<void(const QDBusMessage &)> m_onMessage;
+};
+
+// The bus side of a signal source: one match rule per source, added at the first subscription
+// and kept for the life of the source. Only signals sent by the current owner of the service
+// name are let through (QtDBus follows the name's owner, also across restarts of the service).
+class SignalSourceBase
+{
+public:
+    SignalSourceBase(QDBusConnection bus, const QString &service, const QString &path,
+                     const QString &interface, const QString &member, const QString &signature);
+    virtual ~SignalSourceBase();
+    SignalSourceBase(const SignalSourceBase &) = delete;
+    SignalSourceBase &operator=(const SignalSourceBase &) = delete;
+
+    QString member() const { return m_member; }
+    QString signature() const { return m_signature; }
+    bool isSubscribed() const { return m_subscribed; }
+
+protected:
+    // Adds the match rule once. On failure returns false with the bus error in *error; a later
+    // listen tries again.
+    bool subscribe(QString *error);
+    // Called with every message that passed the sender, path, interface and member checks.
+    virtual void dispatch(const QDBusMessage &message) = 0;
+    // The body-signature error for a message that does not have the expected signature.
+    QString signatureError(const QDBusMessage &message) const;
+    QObject *context() const { return m_receiver.get(); }
+
+private:
+    QDBusConnection m_bus;
+    QString m_service;
+    QString m_path;
+    QString m_interface;
+    QString m_member;
+    QString m_signature;
+    bool m_subscribed = false;
+    std::unique_ptr<ConnectivitySignalReceiver> m_receiver;
+};
+
+// A multi-listener source of one signal's records.
+template <typename Record>
+class SignalSource : public SignalSourceBase
+{
+public:
+    SignalSource(QDBusConnection bus, const QString &service, const QString &path, const QString &interface)
+        : SignalSourceBase(std::move(bus), service, path, interface, QString::fromLatin1(Record::kMember),
+                           QString::fromLatin1(Record::kSignature))
+    {
+    }
+    ~SignalSource() override
+    {
+        for (const Listener &l : m_listeners)
+            QObject::disconnect(l.ownerGone);
+    }
+
+    // Delivers each later record (or error event) to this listener until owner is destroyed or
+    // cancel(id). Records already received are not replayed. Listeners are called in the
+    // order they subscribed. Without onError, an error event is printed as unhandled.
+    int listen(QObject *owner, std::function<void(const Record &)> onRecord,
+               std::function<void(const QString &error)> onError = {})
+    {
+        const int id = ++m_lastId;
+        Listener listener{id, owner, owner != nullptr, std::move(onRecord), std::move(onError), {}};
+        if (owner)
+            listener.ownerGone = QObject::connect(owner, &QObject::destroyed, context(), [this, id] { cancel(id); });
+        m_listeners.push_back(std::move(listener));
+
+        QString error;
+        if (!subscribe(&error)) {
+            // Reported on the next loop turn, as a bus error would be.
+            QMetaObject::invokeMethod(context(), [this, id, error] { deliverError(error, id); }, Qt::QueuedConnection);
+        }
+        return id;
+    }
+
+    void cancel(int id)
+    {
+        for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+            if (it->id == id) {
+                QObject::disconnect(it->ownerGone);
+                m_listeners.erase(it);
+                return;
+            }
+        }
+    }
+
+    int listenerCount() const { return int(m_listeners.size()); }
+
+private:
+    struct Listener {
+        int id;
+        QPointer<QObject> owner;
+        bool hasOwner;
+        std::function<void(const Record &)> onRecord;
+        std::function<void(const QString &)> onError;
+        QMetaObject::Connection ownerGone;
+    };
+
+    const Listener *find(int id) const
+    {
+        for (const Listener &l : m_listeners)
+            if (l.id == id)
+                return l.hasOwner && !l.owner ? nullptr : &l;
+        return nullptr;
+    }
+
+    std::vector<int> currentIds() const
+    {
+        std::vector<int> ids;
+        ids.reserve(m_listeners.size());
+        for (const Listener &l : m_listeners)
+            ids.push_back(l.id);
+        return ids;
+    }
+
+    void dispatch(const QDBusMessage &message) override
+    {
+        if (message.signature() != signature()) {
+            deliverError(signatureError(message));
+            return;
+        }
+        Record record;
+        record.copyFrom(message);
+        // A handler may cancel listeners or add new ones; those added now wait for the next record.
+        for (int id : currentIds()) {
+            const Listener *l = find(id);
+            if (!l || !l->onRecord)
+                continue;
+            const auto handler = l->onRecord; // the listener may cancel itself while it runs
+            handler(record);
+        }
+    }
+
+    // To every listener, or only to listener `only`; printed when no listener handles errors.
+    void deliverError(const QString &error, int only = 0)
+    {
+        if (only) {
+            const Listener *l = find(only);
+            if (!l)
+                return; // that listener has gone: nobody to tell
+            if (!l->onError) {
+                printUnhandled(member(), error);
+                return;
+            }
+            const auto handler = l->onError;
+            handler(error);
+            return;
+        }
+        bool handled = false;
+        for (int id : currentIds()) {
+            const Listener *l = find(id);
+            if (!l || !l->onError)
+                continue;
+            handled = true;
+            const auto handler = l->onError;
+            handler(error);
+        }
+        if (!handled)
+            printUnhandled(member(), error);
+    }
+
+    std::vector<Listener> m_listeners;
+    int m_lastId = 0;
+};
+
+// Client of the station's connectivity service "com.Tavik.Connectivity.Manager": four method
+// calls and two property reads as asynchronous operations, its five signals as sources.
+// Nothing is sent on the bus before the first call or subscription.
+class ComTavikConnectivityManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kService = "com.Tavik.Connectivity.Manager";
+    static constexpr const char *kInterface = "com.Tavik.Connectivity.Manager";
+
+    ComTavikConnectivityManager(QDBusConnection bus, const QString &path, QObject *parent = nullptr);
+    ~ComTavikConnectivityManager() override;
+
+    SignalSource<ComTavikConnectivityManagerAvailableBiosensors> &availableBiosensors() { return m_availableBiosensors; }
+    SignalSource<ComTavikConnectivityManagerAvailableScales> &availableScales() { return m_availableScales; }
+    SignalSource<ComTavikConnectivityManagerBiosensorHealth> &biosensorHealth() { return m_biosensorHealth; }
+    SignalSource<ComTavikConnectivityManagerScaleData> &scaleData() { return m_scaleData; }
+    SignalSource<ComTavikConnectivityManagerScaleHealth> &scaleHealth() { return m_scaleHealth; }
+
+    // Each completes once on ctx's thread, unless ctx is destroyed first (then never).
+    void callPairScale(const QString &deviceId, QObject *ctx, std::function<void(const Reply<bool> &)> done);
+    void callUnpairScale(QObject *ctx, std::function<void(const Reply<bool> &)> done);
+    void callPairBiosensor(const QString &deviceId, QObject *ctx, std::function<void(const Reply<bool> &)> done);
+    void callUnpairBiosensor(QObject *ctx, std::function<void(const Reply<bool> &)> done);
+    void getVersion(QObject *ctx, std::function<void(const Reply<QString> &)> done);
+    void getBiosensor(QObject *ctx, std::function<void(const Reply<QList<BiosensorInfo>> &)> done);
+
+    QDBusConnection connection() const { return m_bus; }
+    QString path() const { return m_path; }
+
+private:
+    void callBoolMethod(const QString &member, const QVariantList &args, QObject *ctx,
+                        std::function<void(const Reply<bool> &)> done);
+    // Get of one property; done receives the reply's inner value, or an error text.
+    void getProperty(const QString &name, const QString &innerSignature, QObject *ctx,
+                     std::function<void(const QVariant &value, const QString &error)> done);
+    // Sends asynchronously; done always runs on a later loop turn, also when the bus is gone.
+    void send(const QDBusMessage &message, QObject *ctx, std::function<void(const QDBusMessage &reply)> done);
+
+    QDBusConnection m_bus;
+    QString m_path;
+    // In the order the service's interface lists them.
+    SignalSource<ComTavikConnectivityManagerAvailableBiosensors> m_availableBiosensors;
+    SignalSource<ComTavikConnectivityManagerAvailableScales> m_availableScales;
+    SignalSource<ComTavikConnectivityManagerBiosensorHealth> m_biosensorHealth;
+    SignalSource<ComTavikConnectivityManagerScaleData> m_scaleData;
+    SignalSource<ComTavikConnectivityManagerScaleHealth> m_scaleHealth;
+};
+
+// The process-wide client on dbusClient(), path "/com/Tavik/Connectivity/Manager", created at
+// first use and kept for the life of the process.
+ComTavikConnectivityManager &tavikConnManager();

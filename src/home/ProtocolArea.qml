@@ -1,0 +1,65 @@
+import QtQuick
+import Tavik
+
+// The protocol monitoring area of the home screen: Active with its countdown, Pending
+// ("Tap to start", pulsing) or Inactive. The whole area is one tap target.
+Item {
+    id: area
+    objectName: "protocolArea"
+
+    required property HomeScreenState screenState
+    property real pulse: 1
+    property real screenWidth: Window.width
+    property real screenHeight: Window.height
+
+    readonly property color green: "#FF6CD402"
+    readonly property color amber: "#FFF5B100"
+    readonly property color grey: "#FF626262"
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: Math.max(row.implicitHeight, screenHeight / 11)
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: area.screenWidth / 80
+        Text {
+            objectName: "protocolLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Protocol Monitoring"
+            color: area.screenState.protocolRunning ? CurrentTheme.onBackground
+                 : area.screenState.protocolPending ? area.amber : area.grey
+            font.pixelSize: area.screenHeight / 28
+            font.bold: true
+        }
+        Text {
+            objectName: "protocolStatus"
+            anchors.verticalCenter: parent.verticalCenter
+            text: area.screenState.protocolRunning ? "Active" : area.screenState.protocolPending ? "Tap to start" : "Inactive"
+            color: area.screenState.protocolRunning ? area.green : area.screenState.protocolPending ? area.amber : area.grey
+            opacity: area.screenState.protocolPending ? area.pulse : 1
+            font.pixelSize: area.screenHeight / 28
+        }
+        Rectangle {
+            objectName: "protocolCountdown"
+            visible: area.screenState.protocolRunning
+            anchors.verticalCenter: parent.verticalCenter
+            width: area.screenWidth / 10
+            height: area.screenHeight / 11
+            radius: 10
+            color: area.green
+            Text {
+                objectName: "protocolCountdownText"
+                anchors.centerIn: parent
+                text: area.screenState.countdownText
+                color: "white"
+                font.bold: true
+                font.pixelSize: area.screenHeight / 16
+            }
+        }
+    }
+
+    TapHandler {
+        onTapped: area.screenState.protocolOnTap()
+    }
+}

@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavik
+
+// The current question with its options as a grid of buttons. The selection rules live in
+// ResponseScreenState; this page lays out, forwards taps and goes where confirming leads.
+// objectNames: "responseScreen", "responseQuestion", "choiceGrid", "choice<i>",
+// "responsePrevious", "responseSymptom", "responseNext".
+Rectangle {
+    id: page
+    objectName: "responseScreen"
+    color: CurrentTheme.background
+
+    readonly property real screenWidth: width
+    readonly property real screenHeight: height
+    readonly property var question: SurveyController.currentQuestion
+    readonly property bool textOnly: !!question.textOnly
+    readonly property alias screenState: responseState
+
+    ResponseScreenState {
+        id: responseState
+        objectName: "responseScreenState"
+        onMessageRequested: (text) => TransientMessages.show(text, 4000)
+    }
+    Component.onCompleted: responseState.open()
+
+    function previous() {
+        // Marks not confirmed are dropped: the next opening rebuilds them from the answer.
+        page.StackView.view.replace(page, Qt.resolvedUrl("QuestionScreen.qml"))
+    }
+
+    function confirm() {
+        switch (responseState.confirm()) {
+        case ResponseScreenState.NextQuestion:
+            page.StackView.view.replace(page, Qt.resolvedUrl("QuestionScreen.qml"))
+            break
+        case ResponseScreenState.MonitoringOffer:
+            page.offerMonitoring()
+            break
+        case ResponseScreenState.ThankYou:
+            page.showThankYou()
+            break
+        }
+    }
+
+    function showThankYou() {
+        page.StackView.view.replace(page, Qt.resolvedUrl("ThankYouScreen.qml"))
+    }
+
+    // The 48-hour monitoring offer at the end of a normal survey; either choice stores the
+    // protocol preference, tells the home screen to reload it and ends on the thank-you page.
+    function offerMonitoring() {
+        const component = Qt.createComponent("qrc:/qt/qml/Tavik/src/home/WtachDialog.qml")
+        if (component.status !== Component.Ready) {
+            Diagnostics.print("Monitoring offer unavailable: " + component.errorString())
+            page.showThankYou()
+            return
+        }
+        const dialog = component.createObject(page, {
+            laterAction: function() {
+                ProtocolMonitor.SetProtocolLater()
+                WidgetNavigator.raiseRefreshPref()
+                dialog.close()
+                page.showThankYou()
+            },
+            startAction: function() {
+                ProtocolMonitor.SetProtocolStart()
+                WidgetNavigator.raiseRefreshPref()
+                dialog.close()
+                page.showThankYou()
+            }
+        })
+        dialog.open()
+    }
+
+    Row {
+        id: header
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: page.screenHeight / 25
+        spacing: page.screenWidth / 80
+        Rectangle {
+            id: accentBar
+            width: page.screenWidth / 70
+            height: page.screenHeight / 12
+            color: CurrentTheme.accent
+        }
+        Text {
+            objectName: "responseQuestion"
+            anchors.verticalCenter: accentBar.verticalCenter
+            width: header.width - accentBar.width - header.spacing
+            wrapMode: Text.Wrap
+            text: page.question.question || ""
+            color: CurrentTheme.accent
+            font.pixelSize: page.screenHeight / 25
+            font.weight: Font.DemiBold
+        }
+    }
+
+    Grid {
+        id: grid
+        objectName: "choiceGrid"
+        anchors.top: header.bottom
+        anchors.topMargin: page.screenHeight / 30
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: page.screenHeight / 25
+        anchors.rightMargin: page.screenHeight / 25
+        // The grid never scrolls: what does not fit under it is cut.
+        height: Math.min(page.screenHeight / 1.3, page.height - y - bottomBar.height - 50)
+        clip: true
+        columns: page.textOnly ? 3 : 5
+        rowSpacing: page.screenHeight / 20
+        columnSpacing: page.screenHeight / 40
+        readonly property real cellWidth: (width - (columns - 1) * columnSpacing) / columns
+        readonly property real rowHeight: page.textOnly ? page.screenHeight / 8 : page.screenHeight / 3
+
+        Repeater {
+            model: page.question.choices || []
+            ChoiceButton {
+                objectName: "choice" + index
+                width: grid.cellWidth
+                height: grid.rowHeight
+                choice: modelData
+                buttonHeight: page.screenHeight / 4
+                fontSize: page.screenHeight / 27
+                buttonWidth: page.screenWidth / 6
+                onPressed: responseState.choicePressed(index)
+            }
+        }
+    }
+
+    Item {
+        id: bottomBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: page.screenHeight / 25
+        height: page.screenHeight / 10
+
+        SurveyNavButton {
+            objectName: "responsePrevious"
+            anchors.left: parent.left
+            text: "Previous"
+            screenWidth: page.screenWidth
+            screenHeight: page.screenHeight
+            onClicked: page.previous()
+        }
+        Text {
+            objectName: "responseSymptom"
+            anchors.centerIn: parent
+            text: page.question.symptom || ""
+            color: CurrentTheme.tertiary
+            font.pixelSize: page.screenHeight / 25
+            font.weight: Font.DemiBold
+        }
+        SurveyNavButton {
+            objectName: "responseNext"
+            anchors.right: parent.right
+            text: " Next"
+            forward: true
+            // Grey while nothing is marked; it still takes taps (and says what is missing).
+            color: responseState.hasSelection ? CurrentTheme.accent : "#FFE5E5E5"
+            screenWidth: page.screenWidth
+            screenHeight: page.screenHeight
+            onClicked: page.confirm()
+        }
+    }
+}

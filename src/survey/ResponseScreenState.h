@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class SurveyController;
+
+// The response page's state: which options the user has marked, under the limits of the
+// question, and what confirming leads to. The marks live on the controller's question record,
+// so the page itself keeps only the order of selection.
+class ResponseScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Option indexes marked on this page, in the order they were marked.
+    Q_PROPERTY(QVariantList selectedChoices READ selectedChoicesVariant NOTIFY selectionChanged)
+    /// Something is marked: " Next" is live-coloured.
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+public:
+    enum Outcome { Stay, NextQuestion, MonitoringOffer, ThankYou };
+    Q_ENUM(Outcome)
+
+    explicit ResponseScreenState(QObject *parent = nullptr);
+
+    // The controller the page works on; the process-wide one unless set.
+    void setController(SurveyController *controller);
+
+    QList<int> selectedChoices() const { return m_selectedChoices; }
+    QVariantList selectedChoicesVariant() const;
+    bool hasSelection() const { return !m_selectedChoices.isEmpty(); }
+
+    /// Rebuilds the marks of the current question from its recorded answer.
+    Q_INVOKABLE void open();
+    /// A tap on the option at index option of the current question.
+    Q_INVOKABLE void choicePressed(int option);
+    /// " Next": records the answer and moves on; tells the page where to go.
+    Q_INVOKABLE Outcome confirm();
+
+Q_SIGNALS:
+    void selectionChanged();
+    /// A short message for the transient message bar.
+    void messageRequested(const QString &text);
+
+private:
+    SurveyController &controller() const;
+
+    QPointer<SurveyController> m_controller;
+    QList<int> m_selectedChoices;
+};

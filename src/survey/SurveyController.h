@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Question.h"
+#include "SurveyDates.h"
+
+#include <QJSValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Runs one symptom survey at a time: loads the questions file, keeps the questions the survey
+// has grown so far with their answers, inserts and removes follow-up questions as answers
+// change, and grades the answers when the last question has been answered.
+class SurveyController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// Index of the question on screen.
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentQuestionChanged)
+    /// How many questions the running survey holds now.
+    Q_PROPERTY(int questionCount READ questionCount NOTIFY currentQuestionChanged)
+    /// The running survey is a follow-up survey.
+    Q_PROPERTY(bool crucial READ crucial NOTIFY currentQuestionChanged)
+    /// The question on screen as plain values: question, type, symptom, multiple, lower, upper,
+    /// textOnly, selectedCount and choices (icon, hasIcon, label, selected). Empty without one.
+    Q_PROPERTY(QVariantMap currentQuestion READ currentQuestionMap NOTIFY currentQuestionChanged)
+    /// Grading of the finished survey is still writing its results.
+    Q_PROPERTY(bool grading READ grading NOTIFY gradingChanged)
+public:
+    using Json = nlohmann::ordered_json;
+    // answers[k]: the chosen option index, or the chosen indexes of a question with limits.
+    using Answer = std::variant<int, QList<int>>;
+
+    enum class StartOutcome { OpenPage, NothingToAsk, Unavailable };
+
+    static const char kQuestionsFile[];
+    static const char kGradingFile[];
+
+    explicit SurveyController(QString questionsFile = QString::fromLatin1(kQuestionsFile),
+                              QString gradingFile = QString::fromLatin1(kGradingFile),
+                              FairBit fairBit = systemFairBit, QObject *parent = nullptr);
+
+    // The process-wide controller every survey reuses.
+    static SurveyController &instance();
+    static SurveyController *create(QQmlEngine *, QJSEngine *);
+
+    void setFairBit(FairBit fairBit) { m_fairBit = std::move(fairBit); }
+
+    const QList<Question> &questions() const { return m_questions; }
+    const QList<Answer> &answers() const { return m_answers; }
+    const std::optional<Json> &symptomsJSON() const { return m_symptomsJSON; }
+    int currentIndex() const { return m_currentIndex; }
+    bool crucial() const { return m_crucial; }
+    int questionCount() const { return int(m_questions.size()); }
+    bool grading() const { return m_gradingRuns > 0; }
+
+    // The record on screen, for the response page to mark its selection on; null without one.
+    Question *currentQuestionRecord();
+    // Announces marks changed on the current record.
+    void marksChanged() { Q_EMIT currentQuestionChanged(); }
+
+    // Resets and builds the first questions. done(false) when the questions file cannot be read
+    // or decoded, or a normal survey has no usable "Opening". Completes on a later loop turn.
+    void init(bool crucial, QObject *ctx = nullptr, std::function<void(bool ok)> done = {});
+
+    // Null: the survey is over and grading has been started.
+    const Question *getNextQuestion();
+    // Null when already at the first question.
+    const Question *getPreviousQuestion();
+    std::optional<QList<int>> getCurrentAnswers() const;
+    // The single answer stored for the current question, if any.
+    std::optional<int> currentSingleAnswer() const;
+
+    void insertAnswer(int option);
+    void insertAnswers(const QList<int> &selection);
+    bool checkIfAnswerChanged(int option);
+    bool checkIfNewAnswer(const QList<int> &selection);
+    void deleteCascading(QList<int> toDelete, int start);
+
+    // Grades the answers per symptom and stores the crucial symptoms and the next due dates.
+    // Works on a copy of the survey taken at the call, so a new survey may start meanwhile.
+    void gradeSurvey(QObject *ctx = nullptr, std::function<void()> done = {});
+    bool showWatchDialog() const;
+
+    // The tile action: checks the questions file, clears the mode's due date, initialises and
+    // tells whether a question page must open. An unusable questions file leaves the due date.
+    void startSurvey(bool crucial, QObject *ctx, std::function<void(StartOutcome)> done);
+
+    QVariantMap currentQuestionMap() const;
+
+    // QML entry of the home screen's tiles: ends in surveyReady, surveyEmpty or surveyUnavailable.
+    Q_INVOKABLE void startSurvey(bool crucial = false);
+    /// The same, also calling done with "open" (open the first question page), "empty" (a
+    /// follow-up with nothing to ask; stay home) or "unavailable" (tell the user; stay home).
+    Q_INVOKABLE void startSurvey(bool crucial, const QJSValue &done);
+    /// Moves to the next question; false when the survey is over (grading started).
+    Q_INVOKABLE bool moveNext() { return getNextQuestion() != nullptr; }
+    /// Moves back one question; false at the first.
+    Q_INVOKABLE bool movePrevious() { return getPreviousQuestion() != nullptr; }
+    Q_INVOKABLE bool offersMonitoring() const { return showWatchDialog(); }
+
+Q_SIGNALS:
+    void currentQuestionChanged();
+    void gradingChanged();
+    void gradingFinished();
+    /// The first question page must open above the home screen.
+    void surveyReady(bool crucial);
+    /// A follow-up survey found no question to ask; its due date has been cleared.
+    void surveyEmpty(bool crucial);
+    /// The questions file is unusable; nothing was changed.
+    void surveyUnavailable(const QString &message);
+
+private:
+    std::optional<Json> loadQuestionsFile(QString *error) const;
+    std::optional<Question> buildQuestion(const QString &identifier, bool isFollowup) const;
+    // The question an option leads to; nothing without "next" or when it cannot be built.
+    std::optional<Question> followUpOf(const Choices &choice) const;
+    void finishInit(int generation, QObject *ctx, bool hadCtx, std::function<void(bool)> done, bool ok);
+
+    QList<Question> m_questions;
+    QList<Answer> m_answers;
+    std::optional<Json> m_symptomsJSON;
+    int m_currentIndex = 0;
+    bool m_crucial = false;
+
+    QString m_questionsFile;
+    QString m_gradingFile;
+    FairBit m_fairBit;
+    int m_generation = 0; // a newer init drops the completion of an older one
+    int m_gradingRuns = 0;
+};
+
+inline SurveyController &surveyController() { return SurveyController::instance(); }

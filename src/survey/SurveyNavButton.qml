@@ -1,0 +1,44 @@
+import QtQuick
+import Tavik
+
+// The accent "Previous" / " Next" boxes of the survey pages: an arrow and a text in white.
+// forward puts the text first and the arrow after it.
+Rectangle {
+    id: button
+
+    property string text: ""
+    property bool forward: false
+    property real screenWidth: 0
+    property real screenHeight: 0
+
+    signal clicked()
+
+    width: screenWidth / 6.5
+    height: screenHeight / 10
+    radius: 8
+    color: CurrentTheme.accent
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 6
+        layoutDirection: button.forward ? Qt.RightToLeft : Qt.LeftToRight
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.forward ? "\ue5c8" : "\ue5c4"
+            color: "white"
+            font.family: CurrentTheme.iconFontFamily
+            font.pixelSize: button.screenHeight / 25
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: "white"
+            font.pixelSize: button.screenHeight / 30
+            font.weight: Font.DemiBold
+        }
+    }
+
+    TapHandler {
+        onTapped: button.clicked()
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavik
+
+// The survey's last page. "Finish", or 15 seconds without it, returns to the home screen by
+// closing every page above the first. Grading has already stored the due dates.
+// objectNames: "thankYouScreen", "thankYouText", "thankYouFinish".
+Rectangle {
+    id: page
+    objectName: "thankYouScreen"
+    color: CurrentTheme.background
+
+    readonly property real screenWidth: width
+    readonly property real screenHeight: height
+
+    function goHome() {
+        const stack = page.StackView.view
+        if (stack)
+            stack.pop(null)
+    }
+
+    Timer {
+        objectName: "thankYouTimer"
+        interval: 15000
+        running: true
+        onTriggered: page.goHome()
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.leftMargin: page.screenWidth / 2.8
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "\ue8dc"
+            color: CurrentTheme.accent
+            font.family: CurrentTheme.iconFontFamily
+            font.pixelSize: page.screenHeight / 5
+        }
+        Text {
+            objectName: "thankYouText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Thank You"
+            color: CurrentTheme.onBackground
+            font.pixelSize: page.screenHeight / 10
+        }
+        Item {
+            width: 1
+            height: page.screenHeight / 10
+        }
+        Rectangle {
+            objectName: "thankYouFinish"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: page.screenWidth / 6
+            height: page.screenHeight / 10
+            radius: 5
+            color: CurrentTheme.accent
+            Text {
+                anchors.centerIn: parent
+                text: "Finish"
+                color: "white"
+                font.pixelSize: page.screenHeight / 20
+            }
+            TapHandler {
+                onTapped: page.goHome()
+            }
+        }
+    }
+}
