@@ -260,14 +260,16 @@ int main(int argc, char *argv[])
             // The status bar opens the dialog when the scale starts transmitting.
             QTimer::singleShot(1000, window, [&, window] {
                 service.send(scaleHealth(3));
-                whenDialogOpen(window, opt.weight, [&, window](QQuickItem *weightItem) {
-                    // A first record, so that the dialog has settled on its measuring face.
+                // The dialog opens on "Whoops"; its first record turns it to the measuring face.
+                whenDialogOpen(window, QStringLiteral("weighWhoops"), [&, window](QQuickItem *) {
                     service.send(scaleData(10.0, 1, 0, true, false));
-                    QTimer::singleShot(1000, window, [&, window, weightItem] {
-                        if (opt.reactionCount > 0)
-                            runReaction(window, &service, weightItem, opt.reactionCount);
-                        else
-                            runFlood(window, &service, opt.floodRate, opt.floodSeconds);
+                    whenDialogOpen(window, opt.weight, [&, window](QQuickItem *weightItem) {
+                        QTimer::singleShot(1000, window, [&, window, weightItem] {
+                            if (opt.reactionCount > 0)
+                                runReaction(window, &service, weightItem, opt.reactionCount);
+                            else
+                                runFlood(window, &service, opt.floodRate, opt.floodSeconds);
+                        });
                     });
                 });
             });
