@@ -25,7 +25,7 @@ class TestServiceRestarts : public QObject
     QObject *barState(UiHarness &ui)
     {
         QQuickItem *bar = ui.find(QStringLiteral("statusBar"));
-        return bar ? qvariant_cast<QObject *>(bar->property("state")) : nullptr;
+        return bar ? qvariant_cast<QObject *>(bar->property("statusBarState")) : nullptr;
     }
     static StatusState look(QObject *state, const char *name) { return state->property(name).value<StatusState>(); }
 
