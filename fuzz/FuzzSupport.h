@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
@@ -40,10 +42,13 @@ inline void runUntil(const bool *done)
         abort();
 }
 
-// A scratch directory on a memory file system where there is one: the store syncs every write.
-inline QString scratchBase()
+// A scratch directory for the process, on a memory file system where there is one (the store
+// syncs every write); removed at exit.
+inline QTemporaryDir &scratchDir()
 {
-    return QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/tavik-fuzz-XXXXXX") : QString();
+    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/tavik-fuzz-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/tavik-fuzz-XXXXXX"));
+    return dir;
 }
 
 // Consumes bytes of the input as small numbers, for sequences of operations.

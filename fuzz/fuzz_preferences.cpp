@@ -11,9 +11,8 @@ namespace {
 
 QString preferencesPath()
 {
-    static QTemporaryDir *dir = fuzz::scratchBase().isEmpty() ? new QTemporaryDir : new QTemporaryDir(fuzz::scratchBase());
     static bool once = [] {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fuzz::scratchDir().path()));
         return true;
     }();
     (void)once;

@@ -14,13 +14,13 @@ namespace {
 
 QTemporaryDir &scratch()
 {
-    static QTemporaryDir *dir = [] {
-        auto *d = fuzz::scratchBase().isEmpty() ? new QTemporaryDir : new QTemporaryDir(fuzz::scratchBase());
+    static bool once = [] {
         // Grading stores due dates through the preference store.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(d->path()));
-        return d;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fuzz::scratchDir().path()));
+        return true;
     }();
-    return *dir;
+    (void)once;
+    return fuzz::scratchDir();
 }
 
 QString writeFile(const char *name, const std::string &text)
