@@ -1,0 +1,294 @@
+// Starts the shell the way main.cpp does and measures it; used only by bench/run.
+//   tavik-shell-probe                      frame_ns at the first frame with the clock drawn,
+//                                          then its memory, and exits
+//   tavik-shell-probe --idle S             then CPU time over S seconds on the home screen
+//   tavik-shell-probe --reaction N         owns the connectivity service's name, opens the
+//                                          weighing dialog and times N "ScaleData" signals to
+//                                          the first frame showing each weight
+//   tavik-shell-probe --flood RATE S       "ScaleData" at RATE per second for S seconds with
+//                                          the dialog open: RSS growth and event-loop stalls
+// --ready NAME names the item that must be drawn for the first frame to count (the clock);
+// --weight NAME the dialog's weight text.
+#include "ProbeCommon.h"
+
+#include "app/Shell.h"
+#include "network/NetworkManagerClient.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QRandomGenerator>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(TavikPlugin)
+
+namespace {
+
+const char kService[] = "com.Tavik.Connectivity.Manager";
+const char kPath[] = "/com/Tavik/Connectivity/Manager";
+
+struct Options {
+    QString ready = QStringLiteral("timeText");
+    QString weight = QStringLiteral("weighWeight");
+    double idleSeconds = 0;
+    int reactionCount = 0;
+    int floodRate = 0;
+    double floodSeconds = 0;
+};
+
+Options parse(const QStringList &args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const QString next = args.value(i + 1);
+        if (a == QLatin1String("--ready"))
+            o.ready = next, ++i;
+        else if (a == QLatin1String("--weight"))
+            o.weight = next, ++i;
+        else if (a == QLatin1String("--idle"))
+            o.idleSeconds = next.toDouble(), ++i;
+        else if (a == QLatin1String("--reaction"))
+            o.reactionCount = next.toInt(), ++i;
+        else if (a == QLatin1String("--flood")) {
+            o.floodRate = next.toInt();
+            o.floodSeconds = args.value(i + 2).toDouble();
+            i += 2;
+        }
+    }
+    return o;
+}
+
+QDBusMessage signalMessage(const char *member)
+{
+    return QDBusMessage::createSignal(QLatin1String(kPath), QLatin1String(kService), QLatin1String(member));
+}
+
+QDBusMessage scaleData(double weight, quint32 unit, quint16 contact, bool progressing, bool complete)
+{
+    QDBusMessage msg = signalMessage("ScaleData");
+    QDBusArgument body;
+    body.beginStructure();
+    body << weight << unit << contact << progressing << complete;
+    body.endStructure();
+    msg << QVariant::fromValue(body);
+    return msg;
+}
+
+QDBusMessage scaleHealth(quint32 code)
+{
+    QDBusMessage msg = signalMessage("ScaleHealth");
+    msg << code;
+    return msg;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// Plays the connectivity service: a connection of its own owning the service's name, so that
+// the shell accepts its signals as the service's.
+class FakeService
+{
+public:
+    bool start()
+    {
+        m_bus = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"),
+                                              QStringLiteral("tavik-bench-service"));
+        return m_bus.isConnected() && m_bus.registerService(QLatin1String(kService));
+    }
+    void send(const QDBusMessage &msg) { m_bus.send(msg); }
+
+private:
+    QDBusConnection m_bus{QString()};
+};
+
+// Waits (polling) until the dialog's weight text is on screen, then calls then(item).
+void whenDialogOpen(QQuickWindow *window, const QString &name, std::function<void(QQuickItem *)> then)
+{
+    auto *poll = new QTimer(window);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, window, [=] {
+        if (QQuickItem *item = probe::findItem(window->contentItem(), name)) {
+            poll->deleteLater();
+            then(item);
+        } else if (waited->elapsed() > 15000) {
+            std::printf("error the weighing dialog did not open (no item \"%s\")\n", qPrintable(name));
+            QCoreApplication::exit(3);
+        }
+    });
+    poll->start(20);
+}
+
+// Reaction: one signal at a time, each after the previous one's frame and a random gap so that
+// sends fall anywhere in the frame period.
+void runReaction(QQuickWindow *window, FakeService *service, QQuickItem *weightItem, int count)
+{
+    struct State {
+        std::vector<double> latencies;
+        int index = -1;
+        QString expected;
+        qint64 sentNs = 0;
+        std::atomic<int> armed{-1};
+        std::atomic<int> done{-1};
+        int misses = 0;
+    };
+    auto st = std::make_shared<State>();
+    auto next = std::make_shared<std::function<void()>>();
+    auto timeout = new QTimer(window);
+    timeout->setSingleShot(true);
+    *next = [=] {
+        if (++st->index >= count) {
+            probe::report("reaction_p50_ms", percentile(st->latencies, 0.50));
+            probe::report("reaction_p99_ms", percentile(st->latencies, 0.99));
+            probe::report("reaction_max_ms", percentile(st->latencies, 1.0));
+            probe::report("reaction_misses", st->misses);
+            QCoreApplication::exit(0);
+            return;
+        }
+        const double weight = 40.0 + st->index * 0.37 + (st->index % 2 ? 0.01 : 0.0);
+        st->expected = QString::number(weight, 'f', 2);
+        st->sentNs = probe::monotonicNs();
+        service->send(scaleData(weight, 1, 0, true, false));
+        timeout->start(2000);
+    };
+    QObject::connect(timeout, &QTimer::timeout, window, [=] {
+        ++st->misses;
+        QTimer::singleShot(20, window, *next);
+    });
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [=] {
+        if (st->index >= 0 && st->armed != st->index
+            && weightItem->property("text").toString().contains(st->expected))
+            st->armed = st->index;
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        const int i = st->armed;
+        if (i < 0 || st->done.exchange(i) == i)
+            return;
+        const double ms = (probe::monotonicNs() - st->sentNs) / 1e6;
+        QMetaObject::invokeMethod(window, [=] {
+            timeout->stop();
+            st->latencies.push_back(ms);
+            QTimer::singleShot(20 + int(QRandomGenerator::global()->bounded(20)), window, *next);
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+    (*next)();
+}
+
+// Flood: a sender thread paces signals at rate per second; a 10 ms timer on the GUI thread
+// records its worst lateness.
+void runFlood(QQuickWindow *window, FakeService *service, int rate, double seconds)
+{
+    const qint64 rssBefore = probe::statusKb("VmRSS");
+    auto worstLateMs = std::make_shared<double>(0);
+    auto ticker = new QTimer(window);
+    ticker->setTimerType(Qt::PreciseTimer);
+    auto last = std::make_shared<qint64>(probe::monotonicNs());
+    QObject::connect(ticker, &QTimer::timeout, window, [=] {
+        const qint64 now = probe::monotonicNs();
+        *worstLateMs = std::max(*worstLateMs, (now - *last) / 1e6 - 10.0);
+        *last = now;
+    });
+    ticker->start(10);
+    auto frames = probe::countFrames(window);
+    auto sender = std::make_shared<std::thread>([service, rate, seconds] {
+        const qint64 start = probe::monotonicNs();
+        const qint64 total = qint64(rate * seconds);
+        for (qint64 i = 0; i < total; ++i) {
+            const qint64 due = start + i * 1000000000 / rate;
+            const qint64 wait = due - probe::monotonicNs();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+            service->send(scaleData(60.0 + double(i % 1000) / 100.0, 1, 0, true, false));
+        }
+    });
+    QTimer::singleShot(int(seconds * 1000) + 2000, window, [=] {
+        sender->join();
+        ticker->stop();
+        probe::report("flood_signals", rate * seconds);
+        probe::report("flood_worst_stall_ms", *worstLateMs);
+        probe::report("flood_frames", *frames);
+        probe::report("flood_rss_before_kb", double(rssBefore));
+        probe::report("flood_rss_after_kb", double(probe::statusKb("VmRSS")));
+        probe::report("flood_rss_growth_kb", double(probe::statusKb("VmRSS") - rssBefore));
+        QCoreApplication::exit(0);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const Options opt = parse(app.arguments());
+
+    FakeService service;
+    if ((opt.reactionCount > 0 || opt.floodRate > 0) && !service.start()) {
+        std::printf("error cannot own %s on the system bus\n", kService);
+        return 3;
+    }
+
+    Shell::registerPlugins();
+    Shell::loadFonts();
+
+    QQmlApplicationEngine engine;
+    Shell::prepareEngine(engine);
+    auto afterFrame = [&] {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (opt.idleSeconds > 0) {
+            probe::measureIdle(window, opt.idleSeconds);
+        } else if (opt.reactionCount > 0 || opt.floodRate > 0) {
+            // The status bar opens the dialog when the scale starts transmitting.
+            QTimer::singleShot(1000, window, [&, window] {
+                service.send(scaleHealth(3));
+                // The dialog opens on "Whoops"; its first record turns it to the measuring face.
+                whenDialogOpen(window, QStringLiteral("weighWhoops"), [&, window](QQuickItem *) {
+                    service.send(scaleData(10.0, 1, 0, true, false));
+                    whenDialogOpen(window, opt.weight, [&, window](QQuickItem *weightItem) {
+                        QTimer::singleShot(1000, window, [&, window, weightItem] {
+                            if (opt.reactionCount > 0)
+                                runReaction(window, &service, weightItem, opt.reactionCount);
+                            else
+                                runFlood(window, &service, opt.floodRate, opt.floodSeconds);
+                        });
+                    });
+                });
+            });
+        } else {
+            probe::reportMemoryAndQuit();
+        }
+    };
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&](QObject *root) {
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        if (!window) {
+            std::printf("error the root did not load\n");
+            QCoreApplication::exit(2);
+            return;
+        }
+        probe::afterFirstReadyFrame(window, [window, &opt] {
+            QQuickItem *clock = probe::findItem(window->contentItem(), opt.ready);
+            return clock && !clock->property("text").toString().isEmpty();
+        }, afterFrame);
+    }, Qt::DirectConnection);
+    nmClient().connectToDaemon(&engine, [&engine] { engine.load(Shell::rootUrl()); });
+    return app.exec();
+}

@@ -1,0 +1,57 @@
+// Writes preferences through the shell's store, for the fault tests that kill it or take its
+// disk away.
+//   tavik-pref-writer storm TAG         rewrites "state" forever, printing "committed TAG SEQ"
+//                                       after each write that reached the file
+//   tavik-pref-writer once KEY VALUE    writes one preference, prints "write ok|failed", reads it
+//                                       back from the store and prints "read <value>"
+//   --fsize BYTES (first)               caps the size of files it may write, SIGXFSZ ignored
+#include "core/Preferences.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--fsize")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t cap = args.value(1).toULongLong();
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        args = args.mid(2);
+    }
+    Preferences &store = Preferences::instance();
+
+    if (args.value(0) == QLatin1String("storm")) {
+        const int tag = args.value(1).toInt();
+        // Large enough that a kill often lands in the middle of writing the file.
+        const std::string pad(48 * 1024, 'x');
+        for (int seq = 0;; ++seq) {
+            store.write("state", Preferences::Map{{"tag", tag}, {"seq", seq}, {"pad", pad}});
+            std::printf("committed %d %d\n", tag, seq);
+            std::fflush(stdout);
+        }
+    }
+
+    if (args.value(0) == QLatin1String("once")) {
+        const std::string key = args.value(1).toStdString();
+        const std::string value = args.value(2).toStdString();
+        store.write(key, value, &app, [&](bool ok) {
+            std::printf("write %s\n", ok ? "ok" : "failed");
+            std::fflush(stdout);
+            store.readAll(&app, [&](const Preferences::Snapshot &snap) {
+                const auto it = snap.map.find(key);
+                std::printf("read %s\n", it != snap.map.end() && it->is_string() ? it->get<std::string>().c_str() : "<none>");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        });
+        return app.exec();
+    }
+    std::fprintf(stderr, "usage: tavik-pref-writer [--fsize BYTES] storm TAG | once KEY VALUE\n");
+    return 2;
+}

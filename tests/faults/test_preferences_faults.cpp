@@ -1,0 +1,170 @@
+// The preference store under faults the device meets: power cuts and crashes in the middle of
+// a write, a read-only or full data partition, a missing home.
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const char kApp[] = "tavik-pref-writer";
+
+QString helperPath()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kApp);
+}
+
+// Last "committed TAG SEQ" line of the storm's output; -1 when none.
+int lastCommitted(const QByteArray &out)
+{
+    int seq = -1;
+    for (const QByteArray &line : out.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 3 && f[0] == "committed")
+            seq = f[2].toInt();
+    }
+    return seq;
+}
+
+bool canBindReadOnly()
+{
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp")});
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+class TestPreferencesFaults : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(QFile::exists(helperPath()), qPrintable(helperPath())); }
+
+    // SIGKILL at a random moment of a storm of writes, 200 times: the file always parses, keeps
+    // the members it does not know, and holds the last committed state or the one after it.
+    void killedDuringWriteStorm()
+    {
+        QTemporaryDir home;
+        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(kApp);
+        QVERIFY(QDir().mkpath(dir));
+        const QString file = dir + QStringLiteral("/shared_preferences.json");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"unknown_member":"kept","state":{"tag":-1,"seq":0}})");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+
+        int prevTag = -1, prevSeq = 0, killedMidStorm = 0;
+        auto *rng = QRandomGenerator::global();
+        for (int tag = 0; tag < 200; ++tag) {
+            QProcess writer;
+            writer.setProcessEnvironment(env);
+            writer.start(helperPath(), {QStringLiteral("storm"), QString::number(tag)});
+            QVERIFY(writer.waitForStarted());
+            // Half the kills wait for the storm to be under way; the others may land during
+            // start-up or the first write.
+            if (tag % 2)
+                writer.waitForReadyRead(5000);
+            QThread::usleep(rng->bounded(20000));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(5000));
+            const int last = lastCommitted(writer.readAllStandardOutput());
+            killedMidStorm += last >= 0;
+
+            const QByteArray text = readFile(file);
+            const auto json = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+            QVERIFY2(json.is_object(), qPrintable(QStringLiteral("run %1: file does not parse: %2").arg(tag).arg(QString::fromUtf8(text.left(200)))));
+            QCOMPARE(json.value("unknown_member", std::string()), std::string("kept"));
+            const int fileTag = json["state"].value("tag", -2);
+            const int fileSeq = json["state"].value("seq", -2);
+            const bool old = fileTag == prevTag && fileSeq == prevSeq;
+            const bool fresh = fileTag == tag && (fileSeq == last || fileSeq == last + 1);
+            QVERIFY2(last < 0 ? (old || fresh) : fresh,
+                     qPrintable(QStringLiteral("run %1, last committed %2: file holds tag %3 seq %4 (before: %5/%6)")
+                                    .arg(tag).arg(last).arg(fileTag).arg(fileSeq).arg(prevTag).arg(prevSeq)));
+            prevTag = fileTag;
+            prevSeq = fileSeq;
+        }
+        QVERIFY2(killedMidStorm > 50, "too few kills landed during the storm to mean anything");
+        // Each kill in the middle of a write can leave the writer's temporary file behind.
+        const int leftovers = QDir(dir).entryList(QDir::Files).size() - 1;
+        if (leftovers > 0)
+            qInfo("%d temporary files left beside the preferences after the kills", leftovers);
+    }
+
+    // A data directory that cannot take the file: the writer says what failed, keeps the value
+    // in memory, goes on running, and the old file (where there is one) is untouched.
+    void unwritableDataDirectory_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("readable"); // the old file still loads, so a read sees the value
+        QTest::newRow("read-only mount") << "ro" << "cannot open" << true;
+        QTest::newRow("file where the directory goes") << "file" << "cannot create directory" << false;
+        QTest::newRow("disk full") << "full" << "cannot write" << true;
+        QTest::newRow("no HOME, no XDG_DATA_HOME") << "nohome" << "neither XDG_DATA_HOME nor HOME is set" << false;
+    }
+    void unwritableDataDirectory()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        QFETCH(bool, readable);
+        QTemporaryDir home;
+        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(kApp);
+        const QString file = dir + QStringLiteral("/shared_preferences.json");
+        const QByteArray old = R"({"survey_at":1})";
+        if (setup == QLatin1String("file")) {
+            QFile f(dir);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(dir));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        QString program = helperPath();
+        QStringList args{QStringLiteral("once"), QStringLiteral("note"), QString(64 * 1024, QLatin1Char('n'))};
+        if (setup == QLatin1String("ro")) {
+            if (!canBindReadOnly())
+                QSKIP("no mount namespace here (unshare -m); the file-in-place row covers the case");
+            args = QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\""),
+                               QStringLiteral("sh"), home.path(), program} + args;
+            program = QStringLiteral("unshare");
+        } else if (setup == QLatin1String("full")) {
+            args = QStringList{QStringLiteral("--fsize"), QStringLiteral("4096")} + args;
+        } else if (setup == QLatin1String("nohome")) {
+            env.remove(QStringLiteral("XDG_DATA_HOME"));
+            env.remove(QStringLiteral("HOME"));
+        }
+
+        QProcess writer;
+        writer.setProcessEnvironment(env);
+        writer.start(program, args);
+        QVERIFY(writer.waitForFinished(20000));
+        const QString out = QString::fromUtf8(writer.readAllStandardOutput());
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(writer.exitCode() == 0, qPrintable(out + QString::fromUtf8(writer.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("Error saving preferences to disk: ")) && out.contains(reason), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("write failed\n")), qPrintable(out));
+        QVERIFY2(out.contains(readable ? QStringLiteral("read nnnn") : QStringLiteral("read <none>")), qPrintable(out));
+        if (setup == QLatin1String("ro") || setup == QLatin1String("full"))
+            QCOMPARE(readFile(file), old);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferencesFaults)
+#include "test_preferences_faults.moc"
