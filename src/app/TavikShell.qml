@@ -32,10 +32,18 @@ ApplicationWindow {
         function onThemeChanged() { Diagnostics.print("Theme changed.") }
     }
 
+    // Pushes page (a Component, URL or Item) as a new full-screen page; the page below stays.
+    function navigateToNextScreen(page, properties) {
+        return NavigateToNextScreen.push(page, properties)
+    }
+
     StackView {
         id: pageStack
         objectName: "pageStack"
         anchors.fill: parent
         initialItem: HomeScreen {}
+        Component.onCompleted: NavigateToNextScreen.stack = pageStack
     }
+
+    MessageBarHost {}
 }

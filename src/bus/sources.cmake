@@ -4,3 +4,6 @@ list(APPEND TAVIK_CPP_SOURCES
   src/bus/ConnectivityRecords.cpp src/bus/ConnectivityRecords.h
   src/bus/ComTavikConnectivityManager.cpp src/bus/ComTavikConnectivityManager.h
 )
+list(APPEND TAVIK_CPP_SOURCES
+  src/bus/Login1Client.cpp src/bus/Login1Client.h
+)

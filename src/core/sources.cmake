@@ -4,6 +4,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/core/Instants.cpp src/core/Instants.h
   src/core/Pair.h
   src/core/Preferences.cpp src/core/Preferences.h
+  src/core/Reply.h
   src/core/WallClockTimer.cpp src/core/WallClockTimer.h
   src/core/WidgetNavigator.cpp src/core/WidgetNavigator.h
 )

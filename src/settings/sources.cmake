@@ -1,1 +1,20 @@
-# Files of this feature folder are appended to TAVIK_CPP_SOURCES, TAVIK_QML_FILES and TAVIK_RESOURCES here.
+list(APPEND TAVIK_CPP_SOURCES
+  src/settings/AboutWidgetState.cpp src/settings/AboutWidgetState.h
+  src/settings/CloudSettings.cpp src/settings/CloudSettings.h
+  src/settings/DevicesWidgetState.cpp src/settings/DevicesWidgetState.h
+  src/settings/PowerWidgetState.cpp src/settings/PowerWidgetState.h
+)
+# The menu's targets live as long as the engine.
+set_source_files_properties(src/settings/SettingsPages.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+list(APPEND TAVIK_QML_FILES
+  src/settings/AboutWidget.qml
+  src/settings/DevicesWidget.qml
+  src/settings/PasscodePage.qml
+  src/settings/PowerWidget.qml
+  src/settings/QrDialog.qml
+  src/settings/Settings.qml
+  src/settings/SettingsPages.qml
+  src/settings/SettingsPopup.qml
+  src/settings/SettingsWidget.qml
+  src/settings/SwitcherWidget.qml
+)

@@ -65,6 +65,11 @@ QQuickItem *UiHarness::loadInline(const QByteArray &qml, const QVariantMap &prop
 {
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/tests/inline.qml")));
+    // Creating from a component with errors crashes in Qt 6.4 when properties are given.
+    if (component.isError()) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
     QObject *object = component.createWithInitialProperties(properties);
     if (!object) {
         qWarning() << component.errors();

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Tavik
+
+// The standard modal confirmation dialog: title, message and the caller's action buttons.
+// A tap outside closes it (so does Escape). An action button closes the dialog only if its own
+// handler calls close(). Each time the dialog has closed, whatever closed it, `closedAction`
+// (a function) runs once and dismissed() is emitted.
+// Usage: AlertDialog { title: "…"; message: "…"; actions: [ SimpleButton { … } ] } then open().
+// With destroyOnClose the dialog destroys itself after closing (for dialogs created on demand).
+// Centred on the window's overlay; sizes from its content (width at most 60 % of the window).
+// objectNames: "alertDialog" (unless the caller names it), "alertDialogTitle",
+// "alertDialogMessage", "alertDialogActions" (the row holding the action buttons).
+Dialog {
+    id: root
+    objectName: "alertDialog"
+
+    property string message: ""
+    property alias actions: actionRow.data
+    property var closedAction: null
+    property bool destroyOnClose: false
+
+    signal dismissed()
+
+    property bool _closedHandled: false
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    padding: 24
+    width: Math.min(Math.max(implicitWidth, 360), (parent ? parent.width : 800) * 0.6)
+
+    onAboutToShow: _closedHandled = false
+    onClosed: {
+        if (_closedHandled)
+            return
+        _closedHandled = true
+        if (typeof closedAction === "function")
+            closedAction()
+        dismissed()
+        if (destroyOnClose)
+            destroy()
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: CurrentTheme.surface
+    }
+    header: Text {
+        objectName: "alertDialogTitle"
+        text: root.title
+        visible: text.length > 0
+        color: CurrentTheme.onBackground
+        font.pixelSize: 26
+        font.weight: Font.DemiBold
+        wrapMode: Text.Wrap
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+    }
+    contentItem: Text {
+        objectName: "alertDialogMessage"
+        text: root.message
+        color: CurrentTheme.onBackground
+        font.pixelSize: 20
+        wrapMode: Text.Wrap
+    }
+    footer: Item {
+        implicitHeight: actionRow.implicitHeight + 24
+        implicitWidth: actionRow.implicitWidth + 48
+        Row {
+            id: actionRow
+            objectName: "alertDialogActions"
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.top: parent.top
+            spacing: 12
+        }
+    }
+}

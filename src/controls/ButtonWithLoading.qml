@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavik
+
+// The red "Disconnect" button, 75 high. A white 28 by 28 spinner precedes the text while
+// `busy`, else a white power-off icon. Taps count whether busy or not.
+// Tap: emits clicked() and runs `callBack` (a function) when set.
+// objectNames: "buttonWithLoading" (root, unless the caller names it), "buttonWithLoadingSpinner",
+// "buttonWithLoadingIcon", "buttonWithLoadingLabel".
+AbstractButton {
+    id: root
+    objectName: "buttonWithLoading"
+
+    property var callBack: null
+    property bool busy: false
+
+    text: "Disconnect"
+    implicitHeight: 75
+    implicitWidth: content.implicitWidth + 2 * 32
+
+    onClicked: if (typeof callBack === "function") callBack()
+
+    background: Rectangle {
+        radius: 5
+        color: "#FFFF4949"
+        opacity: root.pressed ? 0.8 : 1
+    }
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: 12
+            SizedLoader {
+                objectName: "buttonWithLoadingSpinner"
+                visible: root.busy
+                width: 28
+                height: 28
+                color: "white"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "buttonWithLoadingIcon"
+                visible: !root.busy
+                text: "\ue8ac" // power_settings_new
+                color: "white"
+                font.family: CurrentTheme.iconFontFamily
+                font.pixelSize: 28
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "buttonWithLoadingLabel"
+                text: root.text
+                color: "white"
+                font.pixelSize: 22
+                font.weight: Font.DemiBold
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import Tavik
+
+// The busy display of a page whose list is still loading: a 100 by 100 spinner with stroke
+// width 8, centred in whatever space the caller gives (e.g. anchors.fill: parent).
+// objectNames: "loadingItems" (root), "loadingItemsSpinner" (the spinner).
+Item {
+    id: root
+    objectName: "loadingItems"
+    implicitWidth: 100
+    implicitHeight: 100
+
+    SizedLoader {
+        objectName: "loadingItemsSpinner"
+        anchors.centerIn: parent
+        width: 100
+        height: 100
+        strokeWidth: 8
+    }
+}

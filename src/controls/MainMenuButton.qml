@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavik
+
+// A square home menu tile of tileSize: icon (tileSize × 0.4) over a bold label, radius 20.
+// Active: body in buttonColor, white border of tileSize × 0.015, icon and label in white.
+// Inactive: the theme's primary body, on-primary border, icon and label; taps are ignored
+// even when an action is set.
+// Tap (active only): runs `callBack` (a function) and emits clicked().
+// objectNames: "mainMenuButton" (root, unless the caller names it), "mainMenuButtonIcon",
+// "mainMenuButtonLabel".
+AbstractButton {
+    id: root
+    objectName: "mainMenuButton"
+
+    property bool isActive: false
+    property color buttonColor: CurrentTheme.accent
+    property var callBack: null
+    /// Glyph of the Material Icons font.
+    property string iconCode: ""
+    property real labelSize: 24
+    property string label: ""
+    property real tileSize: 200
+
+    readonly property color foreground: isActive ? "white" : CurrentTheme.onPrimary
+
+    text: label
+    enabled: isActive
+    implicitWidth: tileSize
+    implicitHeight: tileSize
+    padding: tileSize * 0.06
+
+    onClicked: if (isActive && typeof callBack === "function") callBack()
+
+    background: Rectangle {
+        radius: 20
+        color: root.isActive ? root.buttonColor : CurrentTheme.primary
+        border.width: root.tileSize * 0.015
+        border.color: root.foreground
+        opacity: root.pressed ? 0.8 : 1
+    }
+    contentItem: Column {
+        spacing: root.tileSize * 0.04
+        Item {
+            width: parent.width
+            height: (parent.height - root.tileSize * 0.04 - labelText.height) / 2 - iconText.height / 2
+            visible: height > 0
+        }
+        Text {
+            id: iconText
+            objectName: "mainMenuButtonIcon"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: root.iconCode
+            color: root.foreground
+            font.family: CurrentTheme.iconFontFamily
+            font.pixelSize: root.tileSize * 0.4
+        }
+        Text {
+            id: labelText
+            objectName: "mainMenuButtonLabel"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: root.label
+            color: root.foreground
+            font.pixelSize: root.labelSize
+            font.bold: true
+            elide: Text.ElideRight
+        }
+    }
+}

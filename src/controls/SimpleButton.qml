@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A light grey button with slightly rounded corners and a dark grey label.
+// Tap: emits clicked() and runs `callBack` (a function) when set.
+// objectNames: "simpleButton" (root, unless the caller names it), "simpleButtonLabel".
+AbstractButton {
+    id: root
+    objectName: "simpleButton"
+
+    property var callBack: null
+    property string label: ""
+    property real fontSize: 21
+    property int fontWeight: 600
+
+    text: label
+    padding: 12
+    leftPadding: 20
+    rightPadding: 20
+    implicitWidth: labelText.implicitWidth + leftPadding + rightPadding
+    implicitHeight: labelText.implicitHeight + topPadding + bottomPadding
+
+    onClicked: if (typeof callBack === "function") callBack()
+
+    background: Rectangle {
+        radius: 5
+        color: root.pressed ? "#FFD6D6D6" : "#FFEAEAEA"
+    }
+    contentItem: Text {
+        id: labelText
+        objectName: "simpleButtonLabel"
+        text: root.label
+        color: "#FF626262"
+        font.pixelSize: root.fontSize
+        font.weight: root.fontWeight
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Tavik
+
+// A filled circle coloured by a StatusState, with an icon (Material Icons glyph) in white at
+// half the diameter. Not tappable.
+// objectNames: "statusIndicator" (root, unless the caller names it), "statusIndicatorIcon".
+Rectangle {
+    id: root
+    objectName: "statusIndicator"
+
+    property real diameter: 40
+    /// One of StatusState.Good, Warning, Error, Empty.
+    property int statusState: StatusState.Empty
+    /// Glyph of the Material Icons font, e.g. "\ue63e".
+    property string iconCode: ""
+
+    function colorOf(s) {
+        switch (s) {
+        case StatusState.Good: return "#FF33C600"
+        case StatusState.Warning: return "#FFF5B100"
+        case StatusState.Error: return "#FFE40000"
+        default: return "#FF474747"
+        }
+    }
+
+    width: diameter
+    height: diameter
+    radius: diameter / 2
+    color: colorOf(statusState)
+
+    Text {
+        objectName: "statusIndicatorIcon"
+        anchors.centerIn: parent
+        text: root.iconCode
+        color: "white"
+        font.family: CurrentTheme.iconFontFamily
+        font.pixelSize: root.diameter / 2
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavik
+
+// A fully rounded capsule button: white semi-bold label on `color`. Label size is
+// screenHeight / 36 and the capsule is screenHeight / 16 high.
+// Size convention: screenHeight defaults to the window height (Window.height).
+// Tap: emits clicked() and runs `callBack` (a function) when set. Width: from the label unless
+// the caller sets it.
+// objectNames: "thinButtonCapsule" (root, unless the caller names it), "thinButtonCapsuleLabel".
+AbstractButton {
+    id: root
+    objectName: "thinButtonCapsule"
+
+    property var callBack: null
+    property string label: ""
+    property color color: CurrentTheme.accent
+    property real screenHeight: Window.height
+
+    text: label
+    implicitHeight: screenHeight / 16
+    implicitWidth: labelText.implicitWidth + 2 * 24
+    padding: 0
+
+    onClicked: if (typeof callBack === "function") callBack()
+
+    background: Rectangle {
+        radius: 63
+        color: root.color
+        opacity: root.pressed ? 0.8 : 1
+    }
+    contentItem: Text {
+        id: labelText
+        objectName: "thinButtonCapsuleLabel"
+        text: root.label
+        color: "white"
+        font.pixelSize: root.screenHeight / 36
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

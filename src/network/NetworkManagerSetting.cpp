@@ -1,0 +1,368 @@
+#include "network/NetworkManagerSetting.h"
+
+#include "network/DBusValues.h"
+
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDebug>
+#include <QStringDecoder>
+#include <QUuid>
+
+namespace {
+
+const QString kConnection = QStringLiteral("connection");
+const QString kWireless = QStringLiteral("802-11-wireless");
+const QString kSecurity = QStringLiteral("802-11-wireless-security");
+const QString kIPv4 = QStringLiteral("ipv4");
+const QString kIPv6 = QStringLiteral("ipv6");
+const QString kPsk = QStringLiteral("psk");
+
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// Reads a required value as text; false (with a reason) when the key is missing.
+bool requiredText(const QVariantMap &group, const QString &groupName, const QString &key, QString &out,
+                  QString *error)
+{
+    const auto it = group.constFind(key);
+    if (it == group.constEnd())
+        return fail(error, QStringLiteral("missing \"%1\" in \"%2\"").arg(key, groupName));
+    out = it->toString();
+    return true;
+}
+
+std::optional<QString> optionalText(const QVariantMap &group, const QString &key)
+{
+    const auto it = group.constFind(key);
+    if (it == group.constEnd())
+        return std::nullopt;
+    return it->toString();
+}
+
+// A group of the dictionary; variants inside it unwrapped whatever form the caller had them in.
+std::optional<QVariantMap> groupOf(const QVariantMap &settings, const QString &name)
+{
+    const auto it = settings.constFind(name);
+    if (it == settings.constEnd())
+        return std::nullopt;
+    return plainDBusValue(*it).toMap();
+}
+
+} // namespace
+
+// ---- ConnectionSettings
+
+void ConnectionSettings::setGroup(const QString &name, const Group &entries)
+{
+    for (auto &group : m_groups) {
+        if (group.first == name) {
+            group.second = entries;
+            return;
+        }
+    }
+    m_groups.append({name, entries});
+}
+
+QStringList ConnectionSettings::groups() const
+{
+    QStringList names;
+    for (const auto &group : m_groups)
+        names.append(group.first);
+    return names;
+}
+
+QStringList ConnectionSettings::keys(const QString &group) const
+{
+    QStringList names;
+    for (const auto &g : m_groups) {
+        if (g.first == group) {
+            for (const auto &entry : g.second)
+                names.append(entry.first);
+        }
+    }
+    return names;
+}
+
+bool ConnectionSettings::contains(const QString &group, const QString &key) const
+{
+    return keys(group).contains(key);
+}
+
+QVariant ConnectionSettings::value(const QString &group, const QString &key) const
+{
+    for (const auto &g : m_groups) {
+        if (g.first != group)
+            continue;
+        for (const auto &entry : g.second) {
+            if (entry.first == key)
+                return entry.second;
+        }
+    }
+    return {};
+}
+
+qsizetype ConnectionSettings::keyCount() const
+{
+    qsizetype count = 0;
+    for (const auto &group : m_groups)
+        count += group.second.size();
+    return count;
+}
+
+QVariantMap ConnectionSettings::toVariantMap() const
+{
+    QVariantMap map;
+    for (const auto &group : m_groups) {
+        QVariantMap entries;
+        for (const auto &entry : group.second)
+            entries.insert(entry.first, entry.second);
+        map.insert(group.first, entries);
+    }
+    return map;
+}
+
+void ConnectionSettings::registerDBusType()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<ConnectionSettings>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ConnectionSettings &settings)
+{
+    argument.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QVariantMap>());
+    for (const QString &group : settings.groups()) {
+        argument.beginMapEntry();
+        argument << group;
+        argument.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QDBusVariant>());
+        for (const QString &key : settings.keys(group)) {
+            argument.beginMapEntry();
+            argument << key << QDBusVariant(settings.value(group, key));
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        argument.endMapEntry();
+    }
+    argument.endMap();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ConnectionSettings &settings)
+{
+    settings = {};
+    const QVariantMap map = plainDBusValue(argument).toMap();
+    for (auto group = map.cbegin(); group != map.cend(); ++group) {
+        ConnectionSettings::Group entries;
+        const QVariantMap values = group->toMap();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            entries.append({it.key(), it.value()});
+        settings.setGroup(group.key(), entries);
+    }
+    return argument;
+}
+
+QDebug operator<<(QDebug debug, const ConnectionSettings &settings)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "ConnectionSettings(";
+    for (const QString &group : settings.groups()) {
+        debug << group << ": {";
+        for (const QString &key : settings.keys(group)) {
+            debug << key << ": ";
+            if (key == kPsk)
+                debug << "<hidden>";
+            else
+                debug << settings.value(group, key);
+            debug << "; ";
+        }
+        debug << "} ";
+    }
+    debug << ")";
+    return debug;
+}
+
+// ---- groups
+
+ConnectionSettings::Group NetworkManagerSettingConnection::ser() const
+{
+    return {{QStringLiteral("type"), type}, {QStringLiteral("uuid"), uuid}, {QStringLiteral("id"), id}};
+}
+
+std::optional<NetworkManagerSettingConnection> NetworkManagerSettingConnection::de(const QVariantMap &group,
+                                                                                   QString *error)
+{
+    NetworkManagerSettingConnection c;
+    if (!requiredText(group, kConnection, QStringLiteral("id"), c.id, error)
+        || !requiredText(group, kConnection, QStringLiteral("type"), c.type, error)
+        || !requiredText(group, kConnection, QStringLiteral("uuid"), c.uuid, error))
+        return std::nullopt;
+    return c;
+}
+
+ConnectionSettings::Group NetworkManagerSettingWireless::ser() const
+{
+    return {{QStringLiteral("ssid"), ssid.toUtf8()}, {QStringLiteral("mode"), mode}};
+}
+
+std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const QVariantMap &group,
+                                                                               QString *error)
+{
+    NetworkManagerSettingWireless w;
+    const auto ssid = group.constFind(QStringLiteral("ssid"));
+    if (ssid == group.constEnd()) {
+        fail(error, QStringLiteral("missing \"ssid\" in \"802-11-wireless\""));
+        return std::nullopt;
+    }
+    if (ssid->userType() != QMetaType::QByteArray) {
+        fail(error, QStringLiteral("\"ssid\" is not a byte array"));
+        return std::nullopt;
+    }
+    // Strict: an invalid sequence fails the read instead of turning into U+FFFD, and a leading
+    // byte-order mark stays part of the name.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    w.ssid = utf8(ssid->toByteArray());
+    if (utf8.hasError()) {
+        fail(error, QStringLiteral("\"ssid\" is not valid UTF-8"));
+        return std::nullopt;
+    }
+    if (!requiredText(group, kWireless, QStringLiteral("mode"), w.mode, error))
+        return std::nullopt;
+    return w;
+}
+
+ConnectionSettings::Group NetworkManagerSettingSecurity::ser() const
+{
+    ConnectionSettings::Group entries;
+    if (keyMgmt)
+        entries.append({QStringLiteral("key-mgmt"), *keyMgmt});
+    if (authAlg)
+        entries.append({QStringLiteral("auth-alg"), *authAlg});
+    entries.append({kPsk, psk});
+    return entries;
+}
+
+std::optional<NetworkManagerSettingSecurity> NetworkManagerSettingSecurity::de(const QVariantMap &group, QString *)
+{
+    NetworkManagerSettingSecurity s;
+    s.keyMgmt = optionalText(group, QStringLiteral("key-mgmt"));
+    s.authAlg = optionalText(group, QStringLiteral("auth-alg"));
+    s.psk = QStringLiteral("?");
+    return s;
+}
+
+ConnectionSettings::Group NetworkManagerSettingIPv4::ser() const
+{
+    return {{QStringLiteral("method"), method}};
+}
+
+std::optional<NetworkManagerSettingIPv4> NetworkManagerSettingIPv4::de(const QVariantMap &group, QString *error)
+{
+    NetworkManagerSettingIPv4 ip;
+    if (!requiredText(group, kIPv4, QStringLiteral("method"), ip.method, error))
+        return std::nullopt;
+    return ip;
+}
+
+ConnectionSettings::Group NetworkManagerSettingIPv6::ser() const
+{
+    return {{QStringLiteral("method"), method}};
+}
+
+std::optional<NetworkManagerSettingIPv6> NetworkManagerSettingIPv6::de(const QVariantMap &group, QString *error)
+{
+    NetworkManagerSettingIPv6 ip;
+    if (!requiredText(group, kIPv6, QStringLiteral("method"), ip.method, error))
+        return std::nullopt;
+    return ip;
+}
+
+// ---- the whole profile
+
+NetworkManagerSetting::NetworkManagerSetting(const QString &ssid)
+{
+    connection.id = ssid;
+    connection.type = QStringLiteral("802-11-wireless");
+    connection.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    wireless.ssid = ssid;
+    wireless.mode = QStringLiteral("infrastructure");
+    ipv4.method = QStringLiteral("auto");
+    ipv6.method = QStringLiteral("auto");
+}
+
+NetworkManagerSetting::NetworkManagerSetting(const QString &ssid, const QString &password)
+    : NetworkManagerSetting(ssid)
+{
+    security = NetworkManagerSettingSecurity{QStringLiteral("wpa-psk"), QStringLiteral("open"), password};
+}
+
+NetworkManagerSetting NetworkManagerSetting::unprotected(const QString &ssid)
+{
+    return NetworkManagerSetting(ssid);
+}
+
+ConnectionSettings NetworkManagerSetting::ser() const
+{
+    ConnectionSettings settings;
+    settings.setGroup(kConnection, connection.ser());
+    settings.setGroup(kWireless, wireless.ser());
+    settings.setGroup(kIPv4, ipv4.ser());
+    settings.setGroup(kIPv6, ipv6.ser());
+    if (security)
+        settings.setGroup(kSecurity, security->ser());
+    return settings;
+}
+
+std::optional<NetworkManagerSetting> NetworkManagerSetting::de(const QVariantMap &settings, QString *error)
+{
+    NetworkManagerSetting setting;
+    const auto connectionGroup = groupOf(settings, kConnection);
+    const auto wirelessGroup = groupOf(settings, kWireless);
+    const auto ipv4Group = groupOf(settings, kIPv4);
+    const auto ipv6Group = groupOf(settings, kIPv6);
+    for (const auto &[group, name] : {std::pair{&connectionGroup, kConnection}, std::pair{&wirelessGroup, kWireless},
+                                      std::pair{&ipv4Group, kIPv4}, std::pair{&ipv6Group, kIPv6}}) {
+        if (!*group) {
+            fail(error, QStringLiteral("missing group \"%1\"").arg(name));
+            return std::nullopt;
+        }
+    }
+    auto c = NetworkManagerSettingConnection::de(*connectionGroup, error);
+    if (!c)
+        return std::nullopt;
+    auto w = NetworkManagerSettingWireless::de(*wirelessGroup, error);
+    if (!w)
+        return std::nullopt;
+    auto v4 = NetworkManagerSettingIPv4::de(*ipv4Group, error);
+    if (!v4)
+        return std::nullopt;
+    auto v6 = NetworkManagerSettingIPv6::de(*ipv6Group, error);
+    if (!v6)
+        return std::nullopt;
+    if (const auto securityGroup = groupOf(settings, kSecurity))
+        setting.security = NetworkManagerSettingSecurity::de(*securityGroup, error);
+    setting.connection = *c;
+    setting.wireless = *w;
+    setting.ipv4 = *v4;
+    setting.ipv6 = *v6;
+    return setting;
+}
+
+QDebug operator<<(QDebug debug, const NetworkManagerSetting &setting)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "NetworkManagerSetting(id: " << setting.connection.id << ", uuid: " << setting.connection.uuid
+                    << ", ssid: " << setting.wireless.ssid << ", security: ";
+    if (setting.security) {
+        debug << setting.security->keyMgmt.value_or(QStringLiteral("<none>")) << " psk <hidden>";
+    } else {
+        debug << "none";
+    }
+    debug << ")";
+    return debug;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QDBusArgument>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <utility>
+
+class QDebug;
+
+// A NetworkManager connection settings dictionary (a{sa{sv}}: group → key → value) that keeps
+// groups and keys in the order they were written. Values are plain Qt values; a QByteArray
+// travels as `ay`, a QString as `s`.
+class ConnectionSettings
+{
+public:
+    using Group = QList<std::pair<QString, QVariant>>;
+
+    // Appends the group, or replaces the one of that name.
+    void setGroup(const QString &name, const Group &entries);
+
+    QStringList groups() const;
+    QStringList keys(const QString &group) const;
+    bool contains(const QString &group, const QString &key) const;
+    QVariant value(const QString &group, const QString &key) const;
+    qsizetype keyCount() const;
+
+    // Nested QVariantMap (group → QVariantMap), the form GetSettings answers in.
+    QVariantMap toVariantMap() const;
+
+    // Registers the type with QtDBus so it can be passed as a method argument.
+    static void registerDBusType();
+
+    friend bool operator==(const ConnectionSettings &a, const ConnectionSettings &b)
+    {
+        return a.m_groups == b.m_groups;
+    }
+
+private:
+    QList<std::pair<QString, Group>> m_groups;
+};
+
+Q_DECLARE_METATYPE(ConnectionSettings)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ConnectionSettings &settings);
+const QDBusArgument &operator>>(const QDBusArgument &argument, ConnectionSettings &settings);
+// The debug form shows "psk" values masked.
+QDebug operator<<(QDebug debug, const ConnectionSettings &settings);
+
+struct NetworkManagerSettingConnection
+{
+    QString id;
+    QString type;
+    QString uuid;
+
+    ConnectionSettings::Group ser() const;
+    static std::optional<NetworkManagerSettingConnection> de(const QVariantMap &group, QString *error = nullptr);
+};
+
+struct NetworkManagerSettingWireless
+{
+    QString ssid; // the network name; on the bus the bytes of its UTF-8 form
+    QString mode;
+
+    ConnectionSettings::Group ser() const;
+    static std::optional<NetworkManagerSettingWireless> de(const QVariantMap &group, QString *error = nullptr);
+};
+
+struct NetworkManagerSettingSecurity
+{
+    std::optional<QString> keyMgmt;
+    std::optional<QString> authAlg;
+    QString psk; // the pre-shared key: a secret, never printed
+
+    ConnectionSettings::Group ser() const;
+    // NetworkManager returns no secrets, so psk reads as the placeholder "?".
+    static std::optional<NetworkManagerSettingSecurity> de(const QVariantMap &group, QString *error = nullptr);
+};
+
+struct NetworkManagerSettingIPv4
+{
+    QString method;
+
+    ConnectionSettings::Group ser() const;
+    static std::optional<NetworkManagerSettingIPv4> de(const QVariantMap &group, QString *error = nullptr);
+};
+
+struct NetworkManagerSettingIPv6
+{
+    QString method;
+
+    ConnectionSettings::Group ser() const;
+    static std::optional<NetworkManagerSettingIPv6> de(const QVariantMap &group, QString *error = nullptr);
+};
+
+// A Wi-Fi connection profile as the shell writes it for AddConnection and reads it from
+// GetSettings. The pre-shared key lives here only between the password entry and AddConnection.
+class NetworkManagerSetting
+{
+public:
+    // A WPA/WPA2 personal profile; the password is taken as typed, unchecked.
+    NetworkManagerSetting(const QString &ssid, const QString &password);
+    // An open profile: no security group.
+    static NetworkManagerSetting unprotected(const QString &ssid);
+
+    ConnectionSettings ser() const;
+
+    // Reads a GetSettings dictionary (group → key → plain value). Fails, with a reason in
+    // *error, when a required group or key is missing or the ssid is not valid UTF-8.
+    static std::optional<NetworkManagerSetting> de(const QVariantMap &settings, QString *error = nullptr);
+
+    NetworkManagerSettingConnection connection;
+    NetworkManagerSettingWireless wireless;
+    std::optional<NetworkManagerSettingSecurity> security;
+    NetworkManagerSettingIPv4 ipv4;
+    NetworkManagerSettingIPv6 ipv6;
+
+private:
+    NetworkManagerSetting() = default;
+    explicit NetworkManagerSetting(const QString &ssid);
+};
+
+// The debug form shows the pre-shared key masked.
+QDebug operator<<(QDebug debug, const NetworkManagerSetting &setting);

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavik
+
+// Pairing page of the scale or the biosensor: waiting indicator, list of devices offered for
+// pairing, or the paired device with "Disconnect"; a change of view fades over 200 ms.
+// objectNames: "devicesWidget", "devicesWaiting", "devicesList", "deviceRow0".., "devicesPaired",
+// "pairedCard", "pairedTitle", "pairedStatus", "disconnectButton".
+Item {
+    id: root
+    objectName: "devicesWidget"
+
+    property int deviceType: DevicesWidgetState.Scale
+    readonly property alias state: devices
+
+    DevicesWidgetState {
+        id: devices
+        deviceType: root.deviceType
+    }
+
+    component Fading: Item {
+        property bool shown: false
+        anchors.fill: parent
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+
+    Fading {
+        objectName: "devicesWaiting"
+        shown: devices.view === DevicesWidgetState.Waiting
+        LoadingItems { anchors.fill: parent }
+    }
+
+    Fading {
+        shown: devices.view === DevicesWidgetState.List
+        ListView {
+            objectName: "devicesList"
+            anchors.fill: parent
+            topMargin: 10
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: devices.availableDevices
+            delegate: ListItemData {
+                required property var modelData
+                required property int index
+                objectName: "deviceRow" + index
+                width: ListView.view.width
+                title: modelData.first
+                subtitle: modelData.second
+                trailingElement: index === devices.connectingIndex ? null : deviceIcon
+                action: devices.connectingIndex < 0 ? function () { devices.connect(index) } : null
+            }
+        }
+    }
+
+    Fading {
+        objectName: "devicesPaired"
+        shown: devices.view === DevicesWidgetState.Paired
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.topMargin: 10
+            spacing: 0
+            Item { Layout.fillHeight: true; Layout.maximumHeight: 20 }
+            Rectangle {
+                objectName: "pairedCard"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 150
+                implicitHeight: 80
+                radius: 5
+                color: "#FFEAEAEA"
+                RowLayout {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Text {
+                        text: devices.deviceIcon
+                        color: "#FF626262"
+                        font.family: CurrentTheme.iconFontFamily
+                        font.pixelSize: 28
+                    }
+                    Text {
+                        objectName: "pairedTitle"
+                        text: devices.pairedTitle
+                        color: "#FF626262"
+                        font.pixelSize: 22
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+            Item { implicitHeight: 30 }
+            StatusList {
+                objectName: "pairedStatus"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                rows: devices.pairedRows
+            }
+            ButtonWithLoading {
+                objectName: "disconnectButton"
+                Layout.fillWidth: true
+                busy: devices.disconnecting
+                action: function () { devices.disconnect() }
+            }
+            Item { Layout.fillHeight: true; Layout.maximumHeight: 20 }
+        }
+    }
+
+    Component {
+        id: deviceIcon
+        Text {
+            text: devices.deviceIcon
+            color: "#FF626262"
+            font.family: CurrentTheme.iconFontFamily
+            font.pixelSize: 28
+        }
+    }
+}

@@ -1,0 +1,191 @@
+#include "settings/DevicesWidgetState.h"
+
+#include "bus/ComTavikConnectivityManager.h"
+#include "controls/TransientMessages.h"
+#include "core/Diagnostics.h"
+#include "devices/DeviceStatus.h"
+
+#include <QTimer>
+#include <QVariantMap>
+
+namespace {
+
+const QString kWatchIcon = QStringLiteral("\ue334");
+const QString kScaleIcon = QStringLiteral("\uf039");
+constexpr int kSettleMs = 3000;
+
+QVariantMap pair(const QVariant &first, const QVariant &second)
+{
+    return {{QStringLiteral("first"), first}, {QStringLiteral("second"), second}};
+}
+
+
+} // namespace
+
+DevicesWidgetState::DevicesWidgetState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void DevicesWidgetState::setDeviceType(Device type)
+{
+    if (m_started || type == m_deviceType)
+        return; // fixed once the page has started listening
+    m_deviceType = type;
+    Q_EMIT deviceTypeChanged();
+}
+
+QString DevicesWidgetState::deviceIcon() const
+{
+    return m_deviceType == Biosensor ? kWatchIcon : kScaleIcon;
+}
+
+QVariantList DevicesWidgetState::availableDevices() const
+{
+    QVariantList list;
+    for (const Entry &e : m_available)
+        list.append(pair(e.deviceName, e.deviceId));
+    return list;
+}
+
+QVariantList DevicesWidgetState::pairedRows() const
+{
+    if (m_pairedTitle.isEmpty())
+        return {};
+    return {pair(QStringLiteral("Status"), pair(deviceIcon(), QStringLiteral("Connected")))};
+}
+
+DevicesWidgetState::View DevicesWidgetState::view() const
+{
+    if (!m_pairedTitle.isEmpty())
+        return Paired;
+    return m_available.isEmpty() ? Waiting : List;
+}
+
+void DevicesWidgetState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    ComTavikConnectivityManager &manager = tavikConnManager();
+    auto unhandled = [](const char *source) {
+        return [source](const QString &error) { printUnhandled(QString::fromLatin1(source), error); };
+    };
+    auto toEntries = [](const QList<AvailableDevice> &devices) {
+        QList<Entry> list;
+        for (const AvailableDevice &d : devices)
+            list.append({d.deviceName, d.deviceId});
+        return list;
+    };
+    if (m_deviceType == Scale) {
+        manager.availableScales().listen(
+            this, [this, toEntries](const ComTavikConnectivityManagerAvailableScales &r) { onList(toEntries(r.body())); },
+            unhandled("AvailableScales"));
+        manager.scaleHealth().listen(
+            this,
+            [this](const ComTavikConnectivityManagerScaleHealth &r) {
+                const std::optional<scaleStatus> status = scaleStatusFromCode(r.body());
+                if (status)
+                    onHealth(isConnected(*status));
+            },
+            unhandled("ScaleHealth"));
+    } else {
+        manager.availableBiosensors().listen(
+            this, [this, toEntries](const ComTavikConnectivityManagerAvailableBiosensors &r) { onList(toEntries(r.body())); },
+            unhandled("AvailableBiosensors"));
+        manager.biosensorHealth().listen(
+            this,
+            [this](const ComTavikConnectivityManagerBiosensorHealth &r) {
+                const std::optional<biosensorStatus> status = biosensorStatusFromCode(r.body());
+                if (!status)
+                    return;
+                printLine(QStringLiteral("###### biosensor status: ") + toString(*status));
+                onHealth(isConnected(*status));
+            },
+            unhandled("BiosensorHealth"));
+    }
+}
+
+void DevicesWidgetState::onHealth(bool connected)
+{
+    if (connected) {
+        if (!m_pairedTitle.isEmpty())
+            return;
+        m_connectingIndex = -1;
+        m_pairedTitle = m_deviceType == Scale ? QStringLiteral("Qell Scale") : QStringLiteral("BioSensor");
+    } else {
+        m_pairedTitle.clear();
+    }
+    Q_EMIT changed();
+}
+
+void DevicesWidgetState::onList(const QList<Entry> &list)
+{
+    m_available = list;
+    if (m_deviceType == Scale) {
+        if (m_pairedTitle.isEmpty())
+            Q_EMIT changed();
+        return;
+    }
+    Q_EMIT changed();
+    if (list.isEmpty()) {
+        // The biosensor's candidate list settles: whatever arrived meanwhile is dropped too.
+        QTimer::singleShot(kSettleMs, this, [this] {
+            m_available.clear();
+            Q_EMIT changed();
+        });
+    }
+}
+
+void DevicesWidgetState::connect(int index)
+{
+    if (index < 0 || index >= m_available.size() || m_connectingIndex >= 0)
+        return;
+    m_connectingIndex = index;
+    Q_EMIT changed();
+    const QString deviceId = m_available.at(index).deviceId;
+    auto done = [this](const Reply<bool> &reply) { onPairReply(reply.ok, reply.error); };
+    if (m_deviceType == Scale) {
+        tavikConnManager().callPairScale(deviceId, this, done);
+    } else {
+        printLine(QStringLiteral("##### pairing: ") + deviceId);
+        tavikConnManager().callPairBiosensor(deviceId, this, done);
+    }
+}
+
+void DevicesWidgetState::onPairReply(bool ok, const QString &error)
+{
+    // A reply, true or false, changes nothing: only a connected health record ends the pairing.
+    if (ok)
+        return;
+    // A failed call would otherwise leave the spinner forever: say why and let the user retry.
+    TransientMessages::instance().show(error);
+    m_connectingIndex = -1;
+    Q_EMIT changed();
+}
+
+void DevicesWidgetState::disconnect()
+{
+    m_disconnecting = true;
+    Q_EMIT changed();
+    auto done = [this](const Reply<bool> &reply) { onUnpairReply(reply.ok, reply.error); };
+    if (m_deviceType == Scale)
+        tavikConnManager().callUnpairScale(this, done);
+    else
+        tavikConnManager().callUnpairBiosensor(this, done);
+}
+
+void DevicesWidgetState::onUnpairReply(bool ok, const QString &error)
+{
+    if (!ok) {
+        TransientMessages::instance().show(error);
+        m_disconnecting = false; // the paired view stays until the service says otherwise
+        Q_EMIT changed();
+        return;
+    }
+    QTimer::singleShot(kSettleMs, this, [this] {
+        m_disconnecting = false;
+        m_pairedTitle.clear();
+        Q_EMIT changed();
+    });
+}

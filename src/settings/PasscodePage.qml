@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavik
+
+// Full-screen passcode entry: six circles over a numeric keypad. Emits entered(code) once six
+// digits are in; verdict(false) shakes the circles for 500 ms and clears them, verdict(true)
+// closes the page. Only "Cancel" closes it otherwise.
+// objectNames: "passcodePage", "passcodeTitle", "passcodeDots", "passcodeDot0".., "passcodeKey0".."passcodeKey9",
+// "passcodeDelete", "passcodeCancel".
+Popup {
+    id: root
+    objectName: "passcodePage"
+
+    readonly property int length: 6
+    property string code: ""
+
+    signal entered(string code)
+    signal cancelled()
+
+    function verdict(accepted) {
+        if (accepted) {
+            close()
+        } else {
+            shake.restart()
+            code = ""
+        }
+    }
+
+    function press(digit) {
+        if (code.length >= length || shake.running)
+            return
+        code += digit
+        if (code.length === length)
+            entered(code)
+    }
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+    onClosed: code = ""
+
+    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.8) }
+
+    contentItem: Item {
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 28
+
+            Text {
+                objectName: "passcodeTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Enter App Passcode"
+                color: "white"
+                font.pixelSize: 28
+                horizontalAlignment: Text.AlignHCenter
+            }
+
+            Item {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: dots.implicitWidth
+                implicitHeight: dots.implicitHeight
+                Row {
+                    id: dots
+                    objectName: "passcodeDots"
+                    spacing: 16
+                    Repeater {
+                        model: root.length
+                        Rectangle {
+                            required property int index
+                            objectName: "passcodeDot" + index
+                            width: 20
+                            height: 20
+                            radius: 10
+                            border.width: 1
+                            border.color: "white"
+                            color: index < root.code.length ? "white" : "transparent"
+                        }
+                    }
+                }
+                SequentialAnimation {
+                    id: shake
+                    loops: 1
+                    NumberAnimation { target: dots; property: "x"; to: -16; duration: 62 }
+                    NumberAnimation { target: dots; property: "x"; to: 16; duration: 125 }
+                    NumberAnimation { target: dots; property: "x"; to: -12; duration: 125 }
+                    NumberAnimation { target: dots; property: "x"; to: 8; duration: 125 }
+                    NumberAnimation { target: dots; property: "x"; to: 0; duration: 63 }
+                }
+            }
+
+            Grid {
+                Layout.alignment: Qt.AlignHCenter
+                columns: 3
+                spacing: 20
+                Repeater {
+                    model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "cancel", "0", "delete"]
+                    Item {
+                        required property string modelData
+                        width: 76
+                        height: 76
+                        AbstractButton {
+                            objectName: "passcodeKey" + parent.modelData
+                            anchors.fill: parent
+                            visible: parent.modelData.length === 1
+                            onClicked: root.press(parent.modelData)
+                            background: Rectangle {
+                                radius: width / 2
+                                color: parent.pressed ? "#FFDDDDDD" : "white"
+                                border.width: 1
+                                border.color: Qt.rgba(0, 0, 0, 0.3)
+                            }
+                            contentItem: Text {
+                                text: parent.parent.modelData
+                                color: "black"
+                                font.pixelSize: 30
+                                font.weight: Font.Medium
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                        AbstractButton {
+                            objectName: parent.modelData === "cancel" ? "passcodeCancel" : "passcodeDelete"
+                            anchors.fill: parent
+                            visible: parent.modelData.length > 1
+                            onClicked: {
+                                if (parent.modelData === "cancel")
+                                    root.cancelled()
+                                else if (!shake.running)
+                                    root.code = root.code.slice(0, -1)
+                            }
+                            background: Item {}
+                            contentItem: Text {
+                                text: parent.parent.modelData === "cancel" ? "Cancel" : "Delete"
+                                color: "white"
+                                font.pixelSize: 16
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavik
+
+// The cloud QR dialog: the instruction, the QR code of `payload` (200 by 200, quiet zone 10)
+// and "Done". A tap outside closes it too; however it closes, the onClosed action given to
+// show() runs once.
+// objectNames: "qrDialog", "qrText", "qrCode", "qrDone".
+Popup {
+    id: root
+    objectName: "qrDialog"
+
+    property string payload: ""
+    property var onClosedAction: null
+
+    function show(onClosed) {
+        onClosedAction = onClosed
+        open()
+    }
+
+    parent: Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+    width: 350
+    height: 370
+    padding: 0
+    modal: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    onClosed: {
+        const action = onClosedAction
+        onClosedAction = null
+        if (typeof action === "function")
+            action()
+    }
+
+    background: Rectangle { color: "white"; radius: 20 }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Text {
+            objectName: "qrText"
+            Layout.fillWidth: true
+            Layout.margins: 15
+            text: "Scan QR using the TavikConnect app"
+            color: "black"
+            font.pixelSize: 20
+            font.weight: Font.Normal
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        QrCodeItem {
+            objectName: "qrCode"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 200
+            implicitHeight: 200
+            quietZone: 10
+            text: root.opened || root.visible ? root.payload : ""
+        }
+        Item { implicitHeight: 10 }
+        AbstractButton {
+            objectName: "qrDone"
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: root.close()
+            padding: 8
+            background: Item {}
+            contentItem: Text {
+                text: "Done"
+                color: "black"
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

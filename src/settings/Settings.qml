@@ -1,0 +1,8 @@
+import QtQuick
+import Tavik
+
+// The settings menu page.
+SettingsWidget {
+    objectName: "settingsMenuPage"
+    heading: "Settings"
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavik
+
+// A settings page: a small "Settings" label (on sub-pages only, its space kept on the menu so
+// that the heading stays put), the heading, and below them `page`, or the menu without one.
+// objectNames: "settingsLabel", "settingsHeading", "settingsMenu", "settingsEntry0".."settingsEntry5",
+// "settingsPage" (the loader of the page).
+Item {
+    id: root
+
+    /// The page shown under the heading; null shows the settings menu.
+    property Component page: null
+    property string heading: ""
+    readonly property bool isSubPage: page !== null
+    readonly property real screenHeight: Window.height
+
+    // Icon glyph, label and target of each entry; the last entry switches nothing.
+    readonly property var settingsList: [
+        { icon: "\ue334", label: "Biosensor", target: SettingsPages.biosensor },
+        { icon: "\uf039", label: "Scale", target: SettingsPages.scale },
+        { icon: "\ue63e", label: "Wifi", target: SettingsPages.wifi },
+        { icon: "\ue8ac", label: "Power", target: SettingsPages.power },
+        { icon: "\ue88f", label: "About", target: SettingsPages.about },
+        { icon: "\ue423", label: "Activate Protocol", target: null }
+    ]
+
+    function selectEntry(i) {
+        if (i === settingsList.length - 1)
+            WidgetNavigator.raiseStartTest()
+        else
+            WidgetNavigator.pushRoute(settingsList[i].target)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 0
+
+        Text {
+            objectName: "settingsLabel"
+            text: "Settings"
+            opacity: root.isSubPage ? 0.7 : 0
+            color: CurrentTheme.onBackground
+            font.weight: Font.DemiBold
+            font.pixelSize: Math.max(1, root.screenHeight * 0.03)
+        }
+        Text {
+            objectName: "settingsHeading"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: root.heading
+            color: CurrentTheme.onBackground
+            font.weight: Font.DemiBold
+            font.pixelSize: Math.max(1, root.screenHeight * 0.07)
+            elide: Text.ElideRight
+        }
+        Loader {
+            objectName: "settingsPage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: root.page !== null ? root.page : menuComponent
+        }
+    }
+
+    Component {
+        id: menuComponent
+        ListView {
+            objectName: "settingsMenu"
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            header: Item { width: 1; height: 40 }
+            model: root.settingsList
+            delegate: ListItemButton {
+                required property var modelData
+                required property int index
+                objectName: "settingsEntry" + index
+                width: ListView.view.width
+                iconCode: modelData.icon
+                label: modelData.label
+                action: function () { root.selectEntry(index) }
+            }
+        }
+    }
+}

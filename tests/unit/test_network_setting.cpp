@@ -1,0 +1,259 @@
+#include "network/NetworkManagerSetting.h"
+
+#include <QDBusArgument>
+#include <QDebug>
+#include <QUuid>
+#include <QtTest>
+
+using Entries = QList<std::pair<QString, QString>>; // key → D-Bus type of its value
+
+namespace {
+
+QString wireType(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return QStringLiteral("s");
+    case QMetaType::QByteArray:
+        return QStringLiteral("ay");
+    default:
+        return QString::fromLatin1(value.typeName());
+    }
+}
+
+// A GetSettings answer for a Wi-Fi profile, to be altered per case.
+QVariantMap savedProfile(const QByteArray &ssid = QByteArrayLiteral("Home"))
+{
+    return {
+        {QStringLiteral("connection"),
+         QVariantMap{{QStringLiteral("id"), QStringLiteral("Home")},
+                     {QStringLiteral("type"), QStringLiteral("802-11-wireless")},
+                     {QStringLiteral("uuid"), QStringLiteral("8a5d1b54-3d5c-4bb6-9a6f-0d0b0b3c3a11")},
+                     {QStringLiteral("timestamp"), quint64(1374828522)}}},
+        {QStringLiteral("802-11-wireless"),
+         QVariantMap{{QStringLiteral("ssid"), ssid},
+                     {QStringLiteral("mode"), QStringLiteral("infrastructure")},
+                     {QStringLiteral("seen-bssids"), QStringList{QStringLiteral("11:22:33:44:55:66")}}}},
+        {QStringLiteral("802-11-wireless-security"),
+         QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")},
+                     {QStringLiteral("auth-alg"), QStringLiteral("open")}}},
+        {QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")}}},
+        {QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")}}},
+    };
+}
+
+QVariantMap without(QVariantMap settings, const QString &group, const QString &key = {})
+{
+    if (key.isEmpty()) {
+        settings.remove(group);
+    } else {
+        QVariantMap g = settings.value(group).toMap();
+        g.remove(key);
+        settings.insert(group, g);
+    }
+    return settings;
+}
+
+} // namespace
+
+class TestNetworkSetting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesTheDictionary_data();
+    void writesTheDictionary();
+    void marshalsAsSettingsDictionary();
+    void eachRecordHasItsOwnUuid();
+    void nonAsciiNameRoundTrips();
+    void reads_data();
+    void reads();
+    void refusesIncompleteOrInvalid_data();
+    void refusesIncompleteOrInvalid();
+    void debugFormHidesTheKey();
+};
+
+void TestNetworkSetting::writesTheDictionary_data()
+{
+    QTest::addColumn<bool>("secured");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QList<Entries>>("entries");
+
+    const QStringList open{QStringLiteral("connection"), QStringLiteral("802-11-wireless"), QStringLiteral("ipv4"),
+                           QStringLiteral("ipv6")};
+    const QList<Entries> openEntries{
+        {{"type", "s"}, {"uuid", "s"}, {"id", "s"}},
+        {{"ssid", "ay"}, {"mode", "s"}},
+        {{"method", "s"}},
+        {{"method", "s"}},
+    };
+    QTest::newRow("open") << false << open << openEntries;
+    QTest::newRow("secured") << true << (open + QStringList{QStringLiteral("802-11-wireless-security")})
+                             << (openEntries + QList<Entries>{{{"key-mgmt", "s"}, {"auth-alg", "s"}, {"psk", "s"}}});
+}
+
+void TestNetworkSetting::writesTheDictionary()
+{
+    QFETCH(bool, secured);
+    QFETCH(QStringList, groups);
+    QFETCH(QList<Entries>, entries);
+
+    const NetworkManagerSetting setting = secured ? NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("s3cret pw"))
+                                                  : NetworkManagerSetting::unprotected(QStringLiteral("Home"));
+    const ConnectionSettings dict = setting.ser();
+    QCOMPARE(dict.groups(), groups);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        QStringList keys, types;
+        for (const QString &key : dict.keys(groups[i])) {
+            keys << key;
+            types << wireType(dict.value(groups[i], key));
+        }
+        QStringList expectedKeys, expectedTypes;
+        for (const auto &[key, type] : entries[i]) {
+            expectedKeys << key;
+            expectedTypes << type;
+        }
+        QCOMPARE(keys, expectedKeys);
+        QCOMPARE(types, expectedTypes);
+    }
+    QCOMPARE(dict.keyCount(), secured ? 10 : 7);
+
+    QCOMPARE(dict.value("connection", "type").toString(), QStringLiteral("802-11-wireless"));
+    QCOMPARE(dict.value("connection", "id").toString(), QStringLiteral("Home"));
+    QCOMPARE(dict.value("802-11-wireless", "ssid").toByteArray(), QByteArrayLiteral("Home"));
+    QCOMPARE(dict.value("802-11-wireless", "mode").toString(), QStringLiteral("infrastructure"));
+    QCOMPARE(dict.value("ipv4", "method").toString(), QStringLiteral("auto"));
+    QCOMPARE(dict.value("ipv6", "method").toString(), QStringLiteral("auto"));
+    if (secured) {
+        QCOMPARE(dict.value("802-11-wireless-security", "key-mgmt").toString(), QStringLiteral("wpa-psk"));
+        QCOMPARE(dict.value("802-11-wireless-security", "auth-alg").toString(), QStringLiteral("open"));
+        QCOMPARE(dict.value("802-11-wireless-security", "psk").toString(), QStringLiteral("s3cret pw"));
+    }
+}
+
+void TestNetworkSetting::marshalsAsSettingsDictionary()
+{
+    ConnectionSettings::registerDBusType();
+    QDBusArgument argument;
+    argument << NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).ser();
+    QCOMPARE(argument.currentSignature(), QStringLiteral("a{sa{sv}}"));
+}
+
+void TestNetworkSetting::eachRecordHasItsOwnUuid()
+{
+    const QString a = NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).connection.uuid;
+    const QString b = NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).connection.uuid;
+    const QString c = NetworkManagerSetting::unprotected(QStringLiteral("Home")).connection.uuid;
+    QVERIFY(a != b && a != c && b != c);
+    for (const QString &text : {a, b, c}) {
+        QCOMPARE(text.size(), 36);
+        QCOMPARE(text, text.toLower());
+        const QUuid uuid(text);
+        QCOMPARE(uuid.version(), QUuid::Random);
+        QCOMPARE(uuid.variant(), QUuid::DCE);
+    }
+}
+
+void TestNetworkSetting::nonAsciiNameRoundTrips()
+{
+    const QString name = QStringLiteral("Caf\u00e9 \u00e9tage");
+    const ConnectionSettings dict = NetworkManagerSetting(name, QStringLiteral("pw")).ser();
+    QCOMPARE(dict.value("802-11-wireless", "ssid").toByteArray(), QByteArray("Caf\xc3\xa9 \xc3\xa9tage"));
+    QCOMPARE(dict.value("connection", "id").toString(), name);
+
+    QString error;
+    const auto read = NetworkManagerSetting::de(dict.toVariantMap(), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->wireless.ssid, name);
+    QCOMPARE(read->connection.id, name);
+    QVERIFY(read->security);
+    QCOMPARE(read->security->psk, QStringLiteral("?")); // never the key that was written
+}
+
+void TestNetworkSetting::reads_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<bool>("hasSecurity");
+    QTest::addColumn<QVariant>("keyMgmt");
+    QTest::addColumn<QVariant>("authAlg");
+
+    QTest::newRow("secured") << savedProfile() << true << QVariant(QStringLiteral("wpa-psk"))
+                             << QVariant(QStringLiteral("open"));
+    QTest::newRow("no security group") << without(savedProfile(), "802-11-wireless-security") << false << QVariant()
+                                       << QVariant();
+    QTest::newRow("no key-mgmt") << without(savedProfile(), "802-11-wireless-security", "key-mgmt") << true
+                                 << QVariant() << QVariant(QStringLiteral("open"));
+    QVariantMap withPsk = savedProfile();
+    QVariantMap security = withPsk.value("802-11-wireless-security").toMap();
+    security.insert(QStringLiteral("psk"), QStringLiteral("leaked"));
+    withPsk.insert(QStringLiteral("802-11-wireless-security"), security);
+    QTest::newRow("psk in the answer") << withPsk << true << QVariant(QStringLiteral("wpa-psk"))
+                                       << QVariant(QStringLiteral("open"));
+}
+
+void TestNetworkSetting::reads()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(bool, hasSecurity);
+    QFETCH(QVariant, keyMgmt);
+    QFETCH(QVariant, authAlg);
+
+    QString error;
+    const auto read = NetworkManagerSetting::de(settings, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->connection.id, QStringLiteral("Home"));
+    QCOMPARE(read->connection.type, QStringLiteral("802-11-wireless"));
+    QCOMPARE(read->connection.uuid, QStringLiteral("8a5d1b54-3d5c-4bb6-9a6f-0d0b0b3c3a11"));
+    QCOMPARE(read->wireless.ssid, QStringLiteral("Home"));
+    QCOMPARE(read->wireless.mode, QStringLiteral("infrastructure"));
+    QCOMPARE(read->ipv4.method, QStringLiteral("auto"));
+    QCOMPARE(read->ipv6.method, QStringLiteral("auto"));
+    QCOMPARE(read->security.has_value(), hasSecurity);
+    if (hasSecurity) {
+        QCOMPARE(read->security->keyMgmt.has_value(), keyMgmt.isValid());
+        if (keyMgmt.isValid())
+            QCOMPARE(*read->security->keyMgmt, keyMgmt.toString());
+        QCOMPARE(read->security->authAlg.has_value(), authAlg.isValid());
+        QCOMPARE(read->security->psk, QStringLiteral("?"));
+    }
+}
+
+void TestNetworkSetting::refusesIncompleteOrInvalid_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+
+    QTest::newRow("no ipv6") << without(savedProfile(), "ipv6");
+    QTest::newRow("no ipv4 method") << without(savedProfile(), "ipv4", "method");
+    QTest::newRow("no mode") << without(savedProfile(), "802-11-wireless", "mode");
+    QTest::newRow("no ssid") << without(savedProfile(), "802-11-wireless", "ssid");
+    QTest::newRow("no uuid") << without(savedProfile(), "connection", "uuid");
+    QTest::newRow("no connection") << without(savedProfile(), "connection");
+    QTest::newRow("truncated sequence") << savedProfile(QByteArray("Caf\xc3"));
+    QTest::newRow("stray byte") << savedProfile(QByteArray("Home\xff"));
+    QTest::newRow("overlong slash") << savedProfile(QByteArray("\xc0\xaf"));
+    QTest::newRow("surrogate") << savedProfile(QByteArray("\xed\xa0\x80"));
+    QVariantMap textSsid = savedProfile();
+    QVariantMap wireless = textSsid.value("802-11-wireless").toMap();
+    wireless.insert(QStringLiteral("ssid"), QStringLiteral("Home"));
+    textSsid.insert(QStringLiteral("802-11-wireless"), wireless);
+    QTest::newRow("ssid as text") << textSsid;
+}
+
+void TestNetworkSetting::refusesIncompleteOrInvalid()
+{
+    QFETCH(QVariantMap, settings);
+    QString error;
+    QVERIFY(!NetworkManagerSetting::de(settings, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestNetworkSetting::debugFormHidesTheKey()
+{
+    const NetworkManagerSetting setting(QStringLiteral("Home"), QStringLiteral("hunter2-secret"));
+    QString text;
+    QDebug(&text) << setting << setting.ser();
+    QVERIFY(text.contains(QStringLiteral("Home")));
+    QVERIFY(!text.contains(QStringLiteral("hunter2-secret")));
+}
+
+QTEST_GUILESS_MAIN(TestNetworkSetting)
+#include "test_network_setting.moc"
