@@ -25,12 +25,12 @@ void Login1Client::powerOff(bool interactive)
 
 void Login1Client::rebootAfter(int delayMs, bool interactive)
 {
-    QTimer::singleShot(delayMs, this, [this, interactive] { reboot(interactive); });
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, interactive] { reboot(interactive); });
 }
 
 void Login1Client::powerOffAfter(int delayMs, bool interactive)
 {
-    QTimer::singleShot(delayMs, this, [this, interactive] { powerOff(interactive); });
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, interactive] { powerOff(interactive); });
 }
 
 void Login1Client::send(const QString &method, bool interactive)

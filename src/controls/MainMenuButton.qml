@@ -7,19 +7,22 @@ import Tavik
 // Inactive: the theme's primary body, on-primary border, icon and label; taps are ignored
 // even when an action is set.
 // Tap (active only): runs `callBack` (a function) and emits clicked().
+// The tile can be described by buttonModel, an object with the fields of a menu entry:
+// { title, iconData, isActive, callBack, buttonColor }; properties set directly win.
 // objectNames: "mainMenuButton" (root, unless the caller names it), "mainMenuButtonIcon",
 // "mainMenuButtonLabel".
 AbstractButton {
     id: root
     objectName: "mainMenuButton"
 
-    property bool isActive: false
-    property color buttonColor: CurrentTheme.accent
-    property var callBack: null
+    property var buttonModel: null
+    property bool isActive: buttonModel ? !!buttonModel.isActive : false
+    property color buttonColor: buttonModel && buttonModel.buttonColor ? buttonModel.buttonColor : CurrentTheme.accent
+    property var callBack: buttonModel ? buttonModel.callBack : null
     /// Glyph of the Material Icons font.
-    property string iconCode: ""
+    property string iconCode: buttonModel && buttonModel.iconData ? buttonModel.iconData : ""
     property real labelSize: 24
-    property string label: ""
+    property string label: buttonModel && buttonModel.title ? buttonModel.title : ""
     property real tileSize: 200
 
     readonly property color foreground: isActive ? "white" : CurrentTheme.onPrimary

@@ -21,8 +21,10 @@ class QDBusServiceWatcher;
 //
 // The mirror is loaded with one ObjectManager GetManagedObjects on "/org/freedesktop" and kept
 // current from InterfacesAdded, InterfacesRemoved and org.freedesktop.DBus.Properties
-// PropertiesChanged. When NetworkManager's name loses its owner every object is dropped; when it
-// gets one again the mirror reloads.
+// PropertiesChanged, taken only from the current owner of NetworkManager's name (the per-interface
+// PropertiesChanged of old NetworkManager versions is not followed: 1.42 no longer sends it).
+// When the name loses its owner every object is dropped; when it gets one again the mirror
+// reloads.
 //
 // Values are plain Qt values (see DBusValues.h): object paths are text, and a path that means
 // "none" ("/") reads as an empty string. Every asynchronous method delivers its Reply to `done`

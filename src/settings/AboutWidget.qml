@@ -49,7 +49,7 @@ Item {
                 }
             }
             trailingElement: index === 2 && about.cloudReady ? cloudMark : null
-            action: index === 2 ? function () { about.connectCloudQR() } : null
+            callBack: index === 2 ? function () { about.connectCloudQR() } : null
         }
     }
 

@@ -50,7 +50,7 @@ Item {
                 title: modelData.first
                 subtitle: modelData.second
                 trailingElement: index === devices.connectingIndex ? null : deviceIcon
-                action: devices.connectingIndex < 0 ? function () { devices.connect(index) } : null
+                callBack: devices.connectingIndex < 0 ? function () { devices.connectDevice(index) } : null
             }
         }
     }
@@ -99,7 +99,7 @@ Item {
                 objectName: "disconnectButton"
                 Layout.fillWidth: true
                 busy: devices.disconnecting
-                action: function () { devices.disconnect() }
+                callBack: function () { devices.disconnectDevice() }
             }
             Item { Layout.fillHeight: true; Layout.maximumHeight: 20 }
         }

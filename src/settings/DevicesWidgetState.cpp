@@ -137,7 +137,7 @@ void DevicesWidgetState::onList(const QList<Entry> &list)
     }
 }
 
-void DevicesWidgetState::connect(int index)
+void DevicesWidgetState::connectDevice(int index)
 {
     if (index < 0 || index >= m_available.size() || m_connectingIndex >= 0)
         return;
@@ -164,7 +164,7 @@ void DevicesWidgetState::onPairReply(bool ok, const QString &error)
     Q_EMIT changed();
 }
 
-void DevicesWidgetState::disconnect()
+void DevicesWidgetState::disconnectDevice()
 {
     m_disconnecting = true;
     Q_EMIT changed();

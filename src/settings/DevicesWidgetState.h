@@ -50,8 +50,10 @@ public:
 
     /// Starts listening; QML does it when the page is complete.
     Q_INVOKABLE void start();
-    Q_INVOKABLE void connect(int index);
-    Q_INVOKABLE void disconnect();
+    // Pairs the device at index of availableDevices. (Not named connect/disconnect: QML
+    // resolves those to QObject's own.)
+    Q_INVOKABLE void connectDevice(int index);
+    Q_INVOKABLE void disconnectDevice();
 
     void classBegin() override {}
     void componentComplete() override { start(); }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Tavik
 
@@ -35,7 +36,7 @@ Popup {
             entered(code)
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     x: 0
     y: 0
     width: parent ? parent.width : 0

@@ -18,14 +18,14 @@ Item {
             width: parent.width
             iconCode: "\uf053"
             label: "Reboot"
-            action: function () { power.reboot() }
+            callBack: function () { power.reboot() }
         }
         ListItemButton {
             objectName: "powerShutdown"
             width: parent.width
             iconCode: "\ue8ac"
             label: "Shutdown"
-            action: function () { power.shutdown() }
+            callBack: function () { power.shutdown() }
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tavik
 
 // The settings dialog. The home screen declares one and calls show(); a tap outside closes
@@ -14,7 +15,7 @@ Popup {
     property real boxWidth: parent ? parent.width * 0.3 : 0
     property real boxHeight: parent ? parent.height : 0
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 0

@@ -16,13 +16,15 @@ Item {
     readonly property bool isSubPage: page !== null
     readonly property real screenHeight: Window.height
 
-    // Icon glyph, label and target of each entry; the last entry switches nothing.
+    // Icon glyph, label and target of each entry; the last entry switches nothing. A target
+    // is plain data ({ page, heading }) that SwitcherWidget turns into a page: the navigator
+    // keeps past targets, and plain data cannot outlive what it points to.
     readonly property var settingsList: [
-        { icon: "\ue334", label: "Biosensor", target: SettingsPages.biosensor },
-        { icon: "\uf039", label: "Scale", target: SettingsPages.scale },
-        { icon: "\ue63e", label: "Wifi", target: SettingsPages.wifi },
-        { icon: "\ue8ac", label: "Power", target: SettingsPages.power },
-        { icon: "\ue88f", label: "About", target: SettingsPages.about },
+        { icon: "\ue334", label: "Biosensor", target: { page: "biosensor", heading: "Biosensor" } },
+        { icon: "\uf039", label: "Scale", target: { page: "scale", heading: "Scale" } },
+        { icon: "\ue63e", label: "Wifi", target: { page: "wifi", heading: "Wifi" } },
+        { icon: "\ue8ac", label: "Power", target: { page: "power", heading: "Power" } },
+        { icon: "\ue88f", label: "About", target: { page: "about", heading: "About" } },
         { icon: "\ue423", label: "Activate Protocol", target: null }
     ]
 
@@ -79,7 +81,7 @@ Item {
                 width: ListView.view.width
                 iconCode: modelData.icon
                 label: modelData.label
-                action: function () { root.selectEntry(index) }
+                callBack: function () { root.selectEntry(index) }
             }
         }
     }

@@ -5,8 +5,6 @@ list(APPEND TAVIK_CPP_SOURCES
   src/settings/PowerWidgetState.cpp src/settings/PowerWidgetState.h
   src/settings/WifiState.cpp src/settings/WifiState.h
 )
-# The menu's targets live as long as the engine.
-set_source_files_properties(src/settings/SettingsPages.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 list(APPEND TAVIK_QML_FILES
   src/settings/AboutWidget.qml
   src/settings/DevicesWidget.qml
@@ -14,7 +12,6 @@ list(APPEND TAVIK_QML_FILES
   src/settings/PowerWidget.qml
   src/settings/QrDialog.qml
   src/settings/Settings.qml
-  src/settings/SettingsPages.qml
   src/settings/SettingsPopup.qml
   src/settings/SettingsWidget.qml
   src/settings/SwitcherWidget.qml

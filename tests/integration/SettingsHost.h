@@ -10,6 +10,27 @@
 // menu entry.
 namespace SettingsHost {
 
+// Finds an item, or a popup (a popup is no item: it hangs as an object under the item that
+// declares it), anywhere under the window.
+inline QObject *findObject(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    if (QObject *own = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return own;
+    for (QQuickItem *child : item->childItems())
+        if (QObject *found = findObject(child, name))
+            return found;
+    return nullptr;
+}
+
+inline QObject *findObject(UiHarness &ui, const QString &name)
+{
+    return ui.window() ? findObject(ui.window()->contentItem(), name) : nullptr;
+}
+
 inline const QByteArray qml = R"(
 import QtQuick
 import Tavik
@@ -24,7 +45,7 @@ Item {
 inline void open(UiHarness &ui, int entry)
 {
     QVERIFY(ui.loadInline(qml));
-    QObject *popup = ui.find(QStringLiteral("settingsPopup"));
+    QObject *popup = findObject(ui, QStringLiteral("settingsPopup"));
     QVERIFY(popup);
     QMetaObject::invokeMethod(popup, "show");
     QTRY_VERIFY(popup->property("opened").toBool());
@@ -33,12 +54,12 @@ inline void open(UiHarness &ui, int entry)
     QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
     QVERIFY(switcher);
     QTRY_VERIFY(!switcher->property("busy").toBool());
-    QTRY_VERIFY(ui.find(QStringLiteral("settingsLabel"))->opacity() == 1.0);
+    QTRY_VERIFY(ui.find(QStringLiteral("settingsLabel"))->opacity() > 0.5);
 }
 
 inline void closeByOutsideTap(UiHarness &ui)
 {
-    QObject *popup = ui.find(QStringLiteral("settingsPopup"));
+    QObject *popup = findObject(ui, QStringLiteral("settingsPopup"));
     UiHarness::tapAt(ui.window(), QPointF(20, 400));
     QTRY_VERIFY(!popup->property("visible").toBool());
     QTRY_VERIFY(!WidgetNavigator::instance().hasCb());

@@ -35,8 +35,8 @@ class TestSettingsAbout : public QObject
         SettingsHost::open(ui, 4);
         QQuickItem *page = ui.find(QStringLiteral("aboutWidget"));
         auto *state = page ? page->property("state").value<AboutWidgetState *>() : nullptr;
-        if (state)
-            QTRY_VERIFY_WITH_TIMEOUT(state->cloudReady(), 6000);
+        if (state && !QTest::qWaitFor([&] { return state->cloudReady(); }, 6000))
+            return nullptr;
         return state;
     }
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
         // The cloud row ignores taps until its mark shows.
         UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
-        QVERIFY(!ui.find(QStringLiteral("passcodePage"))->property("visible").toBool());
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("passcodePage"))->property("visible").toBool());
 
         qint64 shellAt = -1, serviceAt = -1, cloudAt = -1;
         QTRY_VERIFY_WITH_TIMEOUT(([&] {
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(state);
         QSignalSpy verdicts(state, &AboutWidgetState::verification);
         UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
-        QQuickItem *passcode = ui.find(QStringLiteral("passcodePage"));
+        QObject *passcode = SettingsHost::findObject(ui, QStringLiteral("passcodePage"));
         QTRY_VERIFY(passcode->property("opened").toBool());
         QCOMPARE(ui.find(QStringLiteral("passcodeTitle"))->property("text").toString(), QStringLiteral("Enter App Passcode"));
         enter(ui, QStringLiteral("123"));
@@ -111,7 +111,7 @@ private Q_SLOTS:
         enter(ui, QStringLiteral("731852"));
         QCOMPARE(verdicts.count(), 2);
         QCOMPARE(verdicts.at(1).at(0).toBool(), true);
-        QQuickItem *dialog = ui.find(QStringLiteral("qrDialog"));
+        QObject *dialog = SettingsHost::findObject(ui, QStringLiteral("qrDialog"));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(!passcode->property("visible").toBool());
         auto *qr = qobject_cast<QrCodeItem *>(ui.find(QStringLiteral("qrCode")));
@@ -119,13 +119,13 @@ private Q_SLOTS:
         QCOMPARE(qr->text(), CloudSettings::defaultPayload());
         QVERIFY(qr->version() > 0);
         QCOMPARE(QSizeF(qr->width(), qr->height()), QSizeF(200, 200));
-        QCOMPARE(QSizeF(dialog->width(), dialog->height()), QSizeF(350, 370));
+        QCOMPARE(QSizeF(dialog->property("width").toReal(), dialog->property("height").toReal()), QSizeF(350, 370));
         ui.screenshot(QStringLiteral("settings_qr"));
 
         UiHarness::tap(ui.find(QStringLiteral("qrDone")));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(!passcode->property("visible").toBool());
-        QVERIFY(ui.find(QStringLiteral("settingsPopup"))->property("visible").toBool());
+        QVERIFY(SettingsHost::findObject(ui, QStringLiteral("settingsPopup"))->property("visible").toBool());
 
         // Again, closing the dialog by a tap outside it: only the dialog goes.
         UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         UiHarness::tapAt(ui.window(), QPointF(640, 40));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(!passcode->property("visible").toBool());
-        QVERIFY(ui.find(QStringLiteral("settingsPopup"))->property("visible").toBool());
+        QVERIFY(SettingsHost::findObject(ui, QStringLiteral("settingsPopup"))->property("visible").toBool());
         QVERIFY(ui.find(QStringLiteral("aboutWidget"))->isVisible());
         SettingsHost::closeByOutsideTap(ui);
     }
@@ -145,17 +145,19 @@ private Q_SLOTS:
         UiHarness ui;
         QVERIFY(openAbout(ui));
         UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
-        QQuickItem *passcode = ui.find(QStringLiteral("passcodePage"));
+        QObject *passcode = SettingsHost::findObject(ui, QStringLiteral("passcodePage"));
         QTRY_VERIFY(passcode->property("opened").toBool());
         enter(ui, QStringLiteral("73"));
         UiHarness::tap(ui.find(QStringLiteral("passcodeCancel")));
         QTRY_VERIFY(!passcode->property("visible").toBool());
-        QVERIFY(!ui.find(QStringLiteral("qrDialog"))->property("visible").toBool());
-        QVERIFY(ui.find(QStringLiteral("settingsPopup"))->property("visible").toBool());
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("qrDialog"))->property("visible").toBool());
+        QVERIFY(SettingsHost::findObject(ui, QStringLiteral("settingsPopup"))->property("visible").toBool());
         // The next try starts from no digits.
         UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
         QTRY_VERIFY(passcode->property("opened").toBool());
         QCOMPARE(passcode->property("code").toString(), QString());
+        UiHarness::tap(ui.find(QStringLiteral("passcodeCancel")));
+        QTRY_VERIFY(!passcode->property("visible").toBool());
         SettingsHost::closeByOutsideTap(ui);
     }
 

@@ -105,6 +105,17 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("settings_scale_list"));
 
         pause(true); // hold the pairing steps' signals back until the view is checked
+        {
+            QQuickItem *r1 = ui.find(QStringLiteral("deviceRow1"));
+            const QPointF c = r1->mapToScene(QPointF(r1->width() / 2, r1->height() / 2));
+            qWarning() << "row1" << c << r1->size() << r1->isVisible() << r1->opacity();
+            QQuickItem *hit = ui.window()->contentItem();
+            for (QQuickItem *next = hit; next; ) {
+                hit = next;
+                next = hit->childAt(hit->mapFromScene(c).x(), hit->mapFromScene(c).y());
+                qWarning() << "  hit" << hit;
+            }
+        }
         UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
         QCOMPARE(state->connectingIndex(), 1);
         QVERIFY(ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());

@@ -5,12 +5,12 @@
 #include "controls/TransientMessages.h"
 
 #include <QDBusArgument>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
 struct LogindCall {
-    double at; // seconds since the epoch
+    quint64 at; // whole seconds since the epoch
     QString method;
     QVariantList args;
 };
@@ -77,7 +77,8 @@ private Q_SLOTS:
         QVERIFY(!login1ClientExists());
         QVERIFY(logindCalls().isEmpty());
 
-        const double tapped = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        QElapsedTimer sinceTap;
+        sinceTap.start();
         UiHarness::tap(ui->find(QStringLiteral("powerReboot")));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Rebooting in 5 seconds"));
@@ -91,13 +92,18 @@ private Q_SLOTS:
         SettingsHost::closeByOutsideTap(*ui); // the actions stay asked for
         ui.reset();
 
-        QTRY_COMPARE_WITH_TIMEOUT(powerMethods().size(), 3, 15000);
+        qint64 firstCallSeen = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+            if (firstCallSeen < 0 && !powerMethods().isEmpty())
+                firstCallSeen = sinceTap.elapsed();
+            return powerMethods().size() == 3;
+        }()), 15000);
+        QVERIFY2(firstCallSeen >= 5000, qPrintable(QStringLiteral("first call seen after %1 ms").arg(firstCallSeen)));
         const QList<LogindCall> calls = logindCalls();
         QStringList order;
         for (const LogindCall &c : calls) {
             order.append(c.method);
             QCOMPARE(c.args, QVariantList{true});
-            QVERIFY2(c.at - tapped >= 4.9, qPrintable(QStringLiteral("%1 came %2 s after the tap").arg(c.method).arg(c.at - tapped)));
         }
         QCOMPARE(order, (QStringList{"Reboot", "PowerOff", "PowerOff"}));
     }

@@ -116,11 +116,11 @@ private Q_SLOTS:
         QFETCH(bool, active);
         UiHarness ui;
         QQuickItem *root = ui.loadInline(header + "\n"
-            "Item { property int hits: 0\n"
+            "Item { id: page; property int hits: 0\n"
             "  MainMenuButton { objectName: \"tile\"; x: 40; y: 40; tileSize: 250; labelSize: 24\n"
-            "    buttonColor: \"#FF33C600\"; iconCode: \"\\ue8b8\"; label: \"A very long tile label that does not fit\"\n"
-            "    isActive: " + QByteArray(active ? "true" : "false") + "\n"
-            "    callBack: function() { parent.hits++ } }\n"
+            "    buttonModel: ({ isActive: " + QByteArray(active ? "true" : "false") + ", buttonColor: \"#FF33C600\",\n"
+            "      iconData: \"\\ue8b8\", title: \"A very long tile label that does not fit\",\n"
+            "      callBack: function() { page.hits++ } }) }\n"
             "}");
         QVERIFY(root);
         QQuickItem *tile = ui.find(QStringLiteral("tile"));

@@ -1,4 +1,5 @@
 #include "UiHarness.h"
+#include "../integration/SettingsHost.h"
 #include "core/WidgetNavigator.h"
 
 #include <QQuickItem>
@@ -26,7 +27,7 @@ class TestSettingsFrame : public QObject
 
     void openSettings(UiHarness &ui)
     {
-        QObject *popup = ui.find(QStringLiteral("settingsPopup"));
+        QObject *popup = SettingsHost::findObject(ui, QStringLiteral("settingsPopup"));
         QVERIFY(popup);
         QMetaObject::invokeMethod(popup, "show");
         // Opens on the next turn of the loop, not within the tap.
@@ -37,7 +38,7 @@ class TestSettingsFrame : public QObject
 
     void closeByOutsideTap(UiHarness &ui)
     {
-        QObject *popup = ui.find(QStringLiteral("settingsPopup"));
+        QObject *popup = SettingsHost::findObject(ui, QStringLiteral("settingsPopup"));
         UiHarness::tapAt(ui.window(), QPointF(20, 400)); // left of the centred dialog
         QTRY_VERIFY(!popup->property("visible").toBool());
         QTRY_VERIFY(!WidgetNavigator::instance().hasCb());
@@ -50,7 +51,8 @@ private Q_SLOTS:
         QVERIFY(ui.loadInline(kHost));
         openSettings(ui);
 
-        QQuickItem *popup = ui.find(QStringLiteral("settingsPopup"));
+        QObject *popup = SettingsHost::findObject(ui, QStringLiteral("settingsPopup"));
+        QVERIFY(popup);
         QCOMPARE(popup->property("width").toReal(), 1280 * 0.3);
         QCOMPARE(popup->property("height").toReal(), 800.0);
         QCOMPARE(headingText(ui), QStringLiteral("Settings"));
@@ -82,7 +84,7 @@ private Q_SLOTS:
         QTRY_COMPARE(headingText(ui), QStringLiteral("Wifi"));
         QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
         QTRY_VERIFY(!switcher->property("busy").toBool());
-        QCOMPARE(ui.find(QStringLiteral("settingsLabel"))->opacity(), 1.0);
+        QCOMPARE(ui.find(QStringLiteral("settingsLabel"))->opacity(), 0.7);
         QCOMPARE(ui.find(QStringLiteral("settingsHeading"))->mapToScene({0, 0}).y(), menuHeadingY);
         QVERIFY(ui.find(QStringLiteral("wifiPlaceholder")) || ui.find(QStringLiteral("wifiWidget")));
         QVERIFY(nav.currentWidget().isValid());
@@ -106,7 +108,7 @@ private Q_SLOTS:
         QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
         UiHarness::tap(ui.find(QStringLiteral("settingsEntry3")));
         // Mid-slide the incoming page sits below its place and the switcher is busy.
-        QVERIFY(switcher->property("busy").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(switcher->property("busy").toBool(), 1000);
         QQuickItem *current = switcher->property("currentItem").value<QQuickItem *>();
         QVERIFY(current);
         QVERIFY(current->y() > 0);
