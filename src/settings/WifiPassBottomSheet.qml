@@ -36,10 +36,9 @@ Popup {
     padding: 0
     x: 0
     width: parent ? parent.width : 0
-    y: (parent ? parent.height : 0) - height + _dragOffset
+    y: (parent ? parent.height : 0) - height
 
     readonly property real screenHeight: parent ? parent.height : 0
-    property real _dragOffset: drag.active ? Math.max(0, drag.translation.y) : 0
 
     onOpened: field.forceActiveFocus()
     onClosed: {
@@ -211,10 +210,17 @@ Popup {
                 width: Math.min(parent.width, parent.height * aspect)
                 visible: true
 
-                Component.onCompleted: {
-                    const style = keyboard.keyboard.style
+                function restyle() {
+                    const style = keyboard.keyboard ? keyboard.keyboard.style : null
+                    if (!style)
+                        return
                     style.keyboardBackground = keyboardBackground
                     style.keyPanel = keyPanel
+                }
+                Component.onCompleted: restyle()
+                Connections {
+                    target: keyboard.keyboard
+                    function onStyleChanged() { keyboard.restyle() }
                 }
             }
         }
