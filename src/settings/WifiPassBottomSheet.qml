@@ -36,6 +36,7 @@ Popup {
     padding: 0
     x: 0
     width: parent ? parent.width : 0
+    height: panel.height + 30 + screenHeight * 0.45
     y: (parent ? parent.height : 0) - height
 
     readonly property real screenHeight: parent ? parent.height : 0
