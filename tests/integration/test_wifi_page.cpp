@@ -176,11 +176,11 @@ class TestWifiPage : public QObject
         QMetaObject::invokeMethod(popup, "show");
         QTRY_VERIFY(popup->property("opened").toBool());
         QTRY_VERIFY(ui.find(QStringLiteral("settingsEntry2")));
-        // A tap that follows the previous test's last tap closely can be taken as the second
-        // half of a double click and dropped; tap again until the page comes.
+        // In a window made right after the previous test's, the first tap on the menu is at
+        // times not delivered; tap again until the page comes.
         for (int i = 0; i < 3 && !ui.find(QStringLiteral("wifiWidget")); ++i) {
             UiHarness::tap(ui.find(QStringLiteral("settingsEntry2")));
-            QTest::qWaitFor([&ui] { return ui.find(QStringLiteral("wifiWidget")) != nullptr; }, 1000);
+            (void)QTest::qWaitFor([&ui] { return ui.find(QStringLiteral("wifiWidget")) != nullptr; }, 1000);
         }
         QVERIFY(ui.find(QStringLiteral("wifiWidget")));
         QTRY_VERIFY(ui.find(QStringLiteral("settingsLabel"))->opacity() > 0.5);
