@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+// The Wi-Fi page: the networks around the device, the saved profiles, the connected network
+// with its details, and joining. Reads come from the NetworkManager mirror; only methods go to
+// NetworkManager. Two timers poll the mirror while the page lives: a cheap 100 ms watcher of
+// the device state and a 1.5 s loop that reloads the saved profiles and keeps NetworkManager
+// scanning. Every reply is bound to this object, so nothing lands after the page has gone.
+class WifiState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+public:
+    enum View { Unavailable, Lists, Paired };
+    Q_ENUM(View)
+
+    static constexpr int watcherIntervalMs = 100;
+    static constexpr int scanIntervalMs = 1500;
+
+private:
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    /// Selected list: 0 "Available", 1 "Saved".
+    Q_PROPERTY(int menuIndex READ menuIndex WRITE setMenuIndex NOTIFY menuIndexChanged)
+    /// Rows of the Available list, strongest first: [{name, strength, secured}].
+    Q_PROPERTY(QVariantList availableNetworks READ availableNetworks NOTIFY availableNetworksChanged)
+    /// Rows of the Saved list, in NetworkManager's order (one per Wi-Fi profile).
+    Q_PROPERTY(QStringList savedNetworks READ savedNetworks NOTIFY savedNetworksChanged)
+    /// A network is being joined: the Available list takes no taps.
+    Q_PROPERTY(bool connecting READ connecting NOTIFY markersChanged)
+    Q_PROPERTY(QString connectingSsid READ connectingSsid NOTIFY markersChanged)
+    /// A forget dialog is open: the Saved list and the forget control take no taps.
+    Q_PROPERTY(bool forgetting READ forgetting NOTIFY markersChanged)
+    Q_PROPERTY(QString forgettingSsid READ forgettingSsid NOTIFY markersChanged)
+    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY markersChanged)
+    /// Name of the connected network shown in the paired view.
+    Q_PROPERTY(QString pairedName READ pairedName NOTIFY pairedChanged)
+    /// Detail rows of the paired view, in the shape StatusList takes.
+    Q_PROPERTY(QVariantList pairedRows READ pairedRows NOTIFY pairedChanged)
+    /// Whether the polling timers run (false once the page has stopped).
+    Q_PROPERTY(bool polling READ polling NOTIFY pollingChanged)
+
+public:
+    explicit WifiState(QObject *parent = nullptr);
+    ~WifiState() override;
+
+    View view() const;
+    int menuIndex() const { return m_menuIndex; }
+    void setMenuIndex(int index);
+    QVariantList availableNetworks() const;
+    QStringList savedNetworks() const { return m_savedNetworks; }
+    bool connecting() const { return m_connectingSsid.has_value(); }
+    QString connectingSsid() const { return m_connectingSsid.value_or(QString()); }
+    bool forgetting() const { return m_forgettingSsid.has_value(); }
+    QString forgettingSsid() const { return m_forgettingSsid.value_or(QString()); }
+    bool disconnecting() const { return m_disconnecting; }
+    QString pairedName() const { return m_paired ? m_paired->name : QString(); }
+    QVariantList pairedRows() const;
+    bool polling() const { return m_watcher.isActive(); }
+
+    /// Set-up: finds the wireless device, shows a connected network and starts both timers.
+    Q_INVOKABLE void start();
+    /// Stops both timers (the page is going).
+    Q_INVOKABLE void stop();
+
+    /// A tap on row `index` of the Available list.
+    Q_INVOKABLE void selectAvailable(int index);
+    /// The password sheet answered "Connect" with `password`; the text is not kept.
+    Q_INVOKABLE void submitPassword(QString password);
+    /// The password sheet closed without "Connect".
+    Q_INVOKABLE void cancelPassword();
+
+    Q_INVOKABLE void disconnect();
+    /// Starts forgetting: the page asks for confirmation through forgetRequested().
+    Q_INVOKABLE void forgetNetwork(const QString &ssid);
+    /// "Forget" in the confirmation dialog.
+    Q_INVOKABLE void confirmForget();
+    /// The confirmation dialog has closed, however.
+    Q_INVOKABLE void forgetDialogClosed();
+
+    void loadSavedNetworks();
+    void setPairedNetwork(const QString &activeConnection);
+    // Joins ssid through accessPoint: activates the saved profile when `exists`, else adds a
+    // profile first, secured when a password is given (even an empty one), open otherwise.
+    void connect(const QString &ssid, const QString &accessPoint, bool exists = false,
+                 std::optional<QString> password = std::nullopt);
+
+    // A network's name from its SSID bytes: lenient UTF-8, "hidden" for an empty SSID.
+    static QString networkName(const QByteArray &ssid);
+    // Secured when the WPA or RSN flags carry any of the bits 0x1 to 0x1000.
+    static bool isSecured(quint32 wpaFlags, quint32 rsnFlags);
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+Q_SIGNALS:
+    void viewChanged();
+    void menuIndexChanged();
+    void availableNetworksChanged();
+    void savedNetworksChanged();
+    void markersChanged();
+    void pairedChanged();
+    void pollingChanged();
+    /// The page should open the password sheet for ssid.
+    void passwordRequested(const QString &ssid, bool reEnterPassword);
+    /// The page should close the password sheet (it was answered).
+    void passwordSheetDone();
+    /// The page should ask whether to forget ssid.
+    void forgetRequested(const QString &ssid);
+
+private:
+    struct Network {
+        QString name;
+        int strength = 0;
+        bool secured = false;
+        friend bool operator==(const Network &, const Network &) = default;
+    };
+    struct PairedNetwork {
+        QString name;
+        int strength = 0;
+        QString security;
+        QString address;
+    };
+    // What "Connect" on the open sheet leads to.
+    struct PendingJoin {
+        QString ssid;
+        QString accessPoint;
+        bool fromList = false;
+    };
+
+    void watch();
+    void scanLoop();
+    void refreshAccessPoints();
+    void reEnterPassword();
+    void setConnectingSsid(std::optional<QString> ssid);
+    void setForgettingSsid(std::optional<QString> ssid);
+    void activate(const QString &ssid, const QString &profile, const QString &accessPoint);
+    void joinFailed(const QString &error);
+
+    QString m_device;
+    bool m_hasWireless = false;
+    QStringList m_accessPoints;
+    QList<Network> m_availableNetworks;
+    QStringList m_savedNetworks;
+    QHash<QString, QString> m_savedConnections; // name → profile path
+    quint64 m_savedGeneration = 0;
+    int m_menuIndex = 0;
+    std::optional<QString> m_connectingSsid;
+    std::optional<QString> m_forgettingSsid;
+    bool m_disconnecting = false;
+    std::optional<qint64> m_lastScan;
+    quint32 m_lastDeviceState = 0;
+    QString m_activeConnection;
+    std::optional<PairedNetwork> m_paired;
+    std::optional<PendingJoin> m_pendingJoin;
+    bool m_started = false;
+    QTimer m_watcher;
+    QTimer m_scanLoop;
+};

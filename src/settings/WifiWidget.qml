@@ -1,0 +1,358 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavik
+
+// The Wi-Fi page: "Wireless unavailable!" without a wireless device, else the lists
+// ("Available" and "Saved" under a sliding selector) or the connected network with its
+// details, "Forget Network" and "Disconnect". Changes of view and of list fade over 200 ms.
+// The logic is in WifiState; this file lays out and forwards taps.
+// objectNames: "wifiWidget", "wifiState", "wifiUnavailable", "wifiLists", "wifiPaired",
+// "wifiSelector", "wifiSegmentAvailable", "wifiSegmentSaved", "wifiAvailableLoading",
+// "wifiAvailableList", "wifiAvailableRow0".., "wifiSavedList", "wifiSavedRow0"..,
+// "wifiNoSaved", "wifiPairedCard", "wifiPairedName", "wifiForgetButton", "wifiForgetLoader",
+// "wifiPairedDetails", "wifiDisconnect", "wifiForgetDialog", "wifiForgetConfirm", and the
+// password sheet (see WifiPassBottomSheet).
+Item {
+    id: root
+    objectName: "wifiWidget"
+
+    readonly property alias wifiState: wifi
+    property var passSheet: null
+
+    WifiState {
+        id: wifi
+        objectName: "wifiState"
+
+        onPasswordRequested: function (ssid, reEnter) { root.openPasswordSheet(ssid, reEnter) }
+        onPasswordSheetDone: {
+            if (root.passSheet)
+                root.passSheet.close()
+        }
+        onForgetRequested: function (ssid) { root.openForgetDialog(ssid) }
+    }
+
+    Component.onDestruction: {
+        wifi.stop()
+        if (passSheet) {
+            passSheet.answered = true // the page is going: nothing to cancel
+            passSheet.close()
+        }
+    }
+
+    function openPasswordSheet(ssid, reEnter) {
+        if (passSheet) {
+            // Replaced by the new request, which the state already accounts for.
+            passSheet.answered = true
+            passSheet.close()
+        }
+        const sheet = passSheetComponent.createObject(root, { ssid: ssid, reEnterPassword: reEnter })
+        passSheet = sheet
+        sheet.open()
+    }
+
+    function openForgetDialog(ssid) {
+        const dialog = forgetDialogComponent.createObject(root, { ssid: ssid })
+        dialog.open()
+    }
+
+    Component {
+        id: passSheetComponent
+        WifiPassBottomSheet {
+            id: sheet
+            destroyOnClose: true
+            onConnectClicked: function (password) { wifi.submitPassword(password) }
+            onCancelled: wifi.cancelPassword()
+            onClosed: if (root.passSheet === sheet) root.passSheet = null
+        }
+    }
+
+    Component {
+        id: forgetDialogComponent
+        AlertDialog {
+            id: dialog
+            objectName: "wifiForgetDialog"
+            property string ssid: ""
+            title: "Remove " + ssid
+            message: "Are you sure you want to forget " + ssid
+            destroyOnClose: true
+            closedAction: function () { wifi.forgetDialogClosed() }
+            actions: [
+                SimpleButton {
+                    objectName: "wifiForgetConfirm"
+                    label: "Forget"
+                    fontSize: 19
+                    fontWeight: Font.Normal
+                    callBack: function () {
+                        wifi.confirmForget()
+                        dialog.close()
+                    }
+                }
+            ]
+        }
+    }
+
+    component Fading: Item {
+        property bool shown: false
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        enabled: shown
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+
+    component WifiIcon: Item {
+        property bool secured: false
+        implicitWidth: 34
+        implicitHeight: 28
+        Text {
+            anchors.centerIn: parent
+            // Full bars: the symbol does not follow the strength.
+            text: parent.secured ? "\ue1d9" : "\ue1d8"
+            color: "#FF626262"
+            font.family: CurrentTheme.iconFontFamily
+            font.pixelSize: 28
+        }
+    }
+
+    Fading {
+        objectName: "wifiUnavailable"
+        anchors.fill: parent
+        shown: wifi.view === WifiState.Unavailable
+        Text {
+            anchors.centerIn: parent
+            text: "Wireless unavailable!"
+            color: CurrentTheme.onBackground
+            font.pixelSize: 24
+            font.weight: Font.DemiBold
+        }
+    }
+
+    Fading {
+        objectName: "wifiLists"
+        anchors.fill: parent
+        shown: wifi.view === WifiState.Lists
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.topMargin: 10
+            spacing: 20
+
+            // Two segments; the white thumb slides to the selected one.
+            Rectangle {
+                id: selector
+                objectName: "wifiSelector"
+                Layout.alignment: Qt.AlignHCenter
+                readonly property real segmentWidth: Math.min(350, (root.width - 8) / 2)
+                implicitWidth: segmentWidth * 2 + 8
+                implicitHeight: 56
+                radius: 10
+                color: "#FFEAEAEA"
+
+                Rectangle {
+                    x: 4 + wifi.menuIndex * selector.segmentWidth
+                    y: 4
+                    width: selector.segmentWidth
+                    height: selector.height - 8
+                    radius: 8
+                    color: "white"
+                    Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                }
+                Row {
+                    x: 4
+                    y: 4
+                    Repeater {
+                        model: ["Available", "Saved"]
+                        AbstractButton {
+                            required property string modelData
+                            required property int index
+                            objectName: index === 0 ? "wifiSegmentAvailable" : "wifiSegmentSaved"
+                            width: selector.segmentWidth
+                            height: selector.height - 8
+                            onClicked: wifi.menuIndex = index
+                            background: Item {}
+                            contentItem: Text {
+                                text: modelData
+                                color: "black"
+                                font.pixelSize: 22
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Fading {
+                    anchors.fill: parent
+                    shown: wifi.menuIndex === 0
+                    LoadingItems {
+                        objectName: "wifiAvailableLoading"
+                        anchors.fill: parent
+                        visible: wifi.availableNetworks.length === 0
+                    }
+                    ListView {
+                        objectName: "wifiAvailableList"
+                        anchors.fill: parent
+                        visible: wifi.availableNetworks.length > 0
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: wifi.availableNetworks
+                        delegate: ListItemData {
+                            required property var modelData
+                            required property int index
+                            objectName: "wifiAvailableRow" + index
+                            width: ListView.view.width
+                            rowHeight: 90
+                            fontWeight: Font.Normal
+                            title: modelData.name
+                            trailingElement: wifi.connecting && wifi.connectingSsid === modelData.name
+                                             ? null : (modelData.secured ? securedIcon : openIcon)
+                            callBack: wifi.connecting ? null : function () { wifi.selectAvailable(index) }
+                        }
+                    }
+                }
+
+                Fading {
+                    anchors.fill: parent
+                    shown: wifi.menuIndex === 1
+                    Text {
+                        objectName: "wifiNoSaved"
+                        anchors.centerIn: parent
+                        visible: wifi.savedNetworks.length === 0
+                        text: "No saved networks"
+                        color: CurrentTheme.onBackground
+                        font.pixelSize: 22
+                    }
+                    ListView {
+                        objectName: "wifiSavedList"
+                        anchors.fill: parent
+                        visible: wifi.savedNetworks.length > 0
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: wifi.savedNetworks
+                        delegate: ListItemData {
+                            required property string modelData
+                            required property int index
+                            objectName: "wifiSavedRow" + index
+                            width: ListView.view.width
+                            rowHeight: 90
+                            fontWeight: Font.Normal
+                            title: modelData
+                            trailingElement: wifi.forgetting && wifi.forgettingSsid === modelData ? null : trashIcon
+                            callBack: wifi.forgetting ? null : function () { wifi.forgetNetwork(modelData) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Fading {
+        objectName: "wifiPaired"
+        anchors.fill: parent
+        shown: wifi.view === WifiState.Paired
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.topMargin: 10
+            spacing: 20
+
+            Rectangle {
+                objectName: "wifiPairedCard"
+                Layout.fillWidth: true
+                implicitHeight: 80
+                radius: 5
+                color: "#FFEAEAEA"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 8
+                    spacing: 12
+                    Text {
+                        text: "\ue63e" // wifi
+                        color: "#FF626262"
+                        font.family: CurrentTheme.iconFontFamily
+                        font.pixelSize: 30
+                    }
+                    Text {
+                        objectName: "wifiPairedName"
+                        Layout.fillWidth: true
+                        text: wifi.pairedName
+                        color: "#FF626262"
+                        font.pixelSize: 24
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+                    Item {
+                        Layout.alignment: Qt.AlignTop | Qt.AlignRight
+                        implicitWidth: 48
+                        implicitHeight: 48
+                        AbstractButton {
+                            objectName: "wifiForgetButton"
+                            anchors.fill: parent
+                            visible: !wifi.forgetting
+                            enabled: !wifi.forgetting
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Forget Network"
+                            onClicked: wifi.forgetNetwork(wifi.pairedName)
+                            background: Item {}
+                            contentItem: Text {
+                                text: "\ue872" // delete
+                                color: "#FF626262"
+                                font.family: CurrentTheme.iconFontFamily
+                                font.pixelSize: 28
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                        SizedLoader {
+                            objectName: "wifiForgetLoader"
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            visible: wifi.forgetting
+                        }
+                    }
+                }
+            }
+
+            StatusList {
+                objectName: "wifiPairedDetails"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                rows: wifi.pairedRows
+            }
+
+            ButtonWithLoading {
+                objectName: "wifiDisconnect"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 10
+                busy: wifi.disconnecting
+                enabled: !wifi.disconnecting && !wifi.forgetting && !wifi.connecting
+                callBack: function () { wifi.disconnect() }
+            }
+        }
+    }
+
+    Component {
+        id: openIcon
+        WifiIcon { secured: false }
+    }
+    Component {
+        id: securedIcon
+        WifiIcon { secured: true }
+    }
+    Component {
+        id: trashIcon
+        Text {
+            text: "\ue872" // delete
+            color: "#FF626262"
+            font.family: CurrentTheme.iconFontFamily
+            font.pixelSize: 28
+        }
+    }
+}

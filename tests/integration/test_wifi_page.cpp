@@ -1,0 +1,626 @@
+#include "BusFixture.h"
+#include "SettingsHost.h"
+#include "TestEnv.h"
+#include "network/DBusValues.h"
+#include "network/NetworkManagerClient.h"
+#include "network/NetworkManagerSetting.h"
+#include "settings/WifiState.h"
+
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kRoot = QStringLiteral("/org/freedesktop");
+const QString kIp4 = QStringLiteral("/org/freedesktop/NetworkManager/IP4Config/1");
+
+using GroupedMap = QMap<QString, QVariantMap>;
+using MapList = QList<QVariantMap>;
+
+QVariant variant(const QVariant &value)
+{
+    return QVariant::fromValue(QDBusVariant(value));
+}
+QVariant objectPath(const QString &path)
+{
+    return QVariant::fromValue(QDBusObjectPath(path.isEmpty() ? QStringLiteral("/") : path));
+}
+
+struct Call {
+    QString method;
+    QVariantList args;
+};
+
+// One (name, in, out, code) entry of dbusmock's AddObject.
+struct MockMethod {
+    QString name, in, out, code;
+};
+QDBusArgument &operator<<(QDBusArgument &arg, const MockMethod &m)
+{
+    arg.beginStructure();
+    arg << m.name << m.in << m.out << m.code;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument &operator>>(const QDBusArgument &arg, MockMethod &m)
+{
+    arg.beginStructure();
+    arg >> m.name >> m.in >> m.out >> m.code;
+    arg.endStructure();
+    return arg;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(GroupedMap)
+Q_DECLARE_METATYPE(MapList)
+Q_DECLARE_METATYPE(MockMethod)
+
+// The Wi-Fi page inside the settings dialog, against dbusmock's NetworkManager. The mock lacks
+// LastScan, ActiveAccessPoint, Device.Disconnect and IPv4 configurations: the scenario adds
+// them, the way NetworkManager publishes them.
+class TestWifiPage : public QObject
+{
+    Q_OBJECT
+
+    BusFixture bus;
+    QString wifi;
+    QString home, twin1, twin2, open, wep, hidden, bad;
+
+    QDBusMessage mock(const QString &method, const QVariantList &args, const QString &path = kRoot)
+    {
+        const QDBusMessage reply = bus.mockCall(kService, path, method, args);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            qWarning("%s failed: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+        return reply;
+    }
+    QString addAccessPoint(const QString &name, const QString &ssid, int strength, quint32 security)
+    {
+        return mock(QStringLiteral("AddAccessPoint"),
+                    {wifi, name, ssid, QStringLiteral("11:22:33:44:55:%1").arg(strength, 2, 10, QLatin1Char('0')), 2u,
+                     2412u, 54000u, QVariant::fromValue(uchar(strength)), security})
+            .arguments()
+            .value(0)
+            .toString();
+    }
+    void setProperty(const QString &path, const QString &interface, const QString &name, const QVariant &value)
+    {
+        mock(QStringLiteral("SetProperty"), {path, interface, name, variant(value)});
+    }
+    void setDeviceState(quint32 state)
+    {
+        setProperty(wifi, NetworkManagerClient::DeviceInterface, QStringLiteral("State"), state);
+        QTRY_COMPARE(nmClient().deviceState(wifi), state);
+    }
+    void setActiveAccessPoint(const QString &ap)
+    {
+        setProperty(wifi, NetworkManagerClient::WirelessInterface, QStringLiteral("ActiveAccessPoint"), objectPath(ap));
+        QTRY_COMPARE(nmClient().activeAccessPoint(wifi), ap);
+    }
+    QList<Call> calls(const QString &path, const QString &method)
+    {
+        QList<Call> out;
+        const QDBusMessage reply = mock(QStringLiteral("GetCalls"), {}, path);
+        const QVariantList rows = plainDBusValue(reply.arguments().value(0)).toList();
+        for (const QVariant &row : rows) {
+            const QVariantList fields = row.toList();
+            if (fields.value(1).toString() == method)
+                out.append({method, fields.value(2).toList()});
+        }
+        return out;
+    }
+    int callCount(const QString &path, const QString &method) { return calls(path, method).size(); }
+
+    // A saved profile added behind the page's back, as another client would.
+    QString addProfile(const ConnectionSettings &settings)
+    {
+        const QDBusMessage reply = bus.call(kService, NetworkManagerClient::SettingsPath,
+                                            NetworkManagerClient::SettingsInterface, QStringLiteral("AddConnection"),
+                                            {QVariant::fromValue(settings)});
+        const QString path = plainDBusValue(reply.arguments().value(0)).toString();
+        [&] { QTRY_VERIFY(nmClient().settingsConnections().contains(path)); }();
+        return path;
+    }
+    QVariantMap profileSettings(const QString &profile)
+    {
+        const QDBusMessage reply = bus.call(kService, profile, NetworkManagerClient::ConnectionInterface,
+                                            QStringLiteral("GetSettings"));
+        return plainDBusValue(reply.arguments().value(0)).toMap();
+    }
+    // Activates a profile as NetworkManager would, with an IPv4 address and the active access point.
+    QString activate(const QString &profile, const QString &ap)
+    {
+        const QDBusMessage reply = bus.call(kService, NetworkManagerClient::ManagerPath,
+                                            NetworkManagerClient::ManagerInterface, QStringLiteral("ActivateConnection"),
+                                            {objectPath(profile), objectPath(wifi), objectPath(ap)});
+        const QString active = plainDBusValue(reply.arguments().value(0)).toString();
+        giveAddress(active, ap);
+        return active;
+    }
+    void giveAddress(const QString &active, const QString &ap)
+    {
+        mock(QStringLiteral("AddProperty"), {NetworkManagerClient::ActiveInterface, QStringLiteral("Ip4Config"),
+                                             variant(objectPath({}))},
+             active);
+        setProperty(active, NetworkManagerClient::ActiveInterface, QStringLiteral("Ip4Config"), objectPath(kIp4));
+        setActiveAccessPoint(ap);
+        QTRY_COMPARE(nmClient().activeConnectionIp4Config(active), kIp4);
+    }
+
+    // Back to a disconnected device without profiles, and empty call logs.
+    void resetNetwork()
+    {
+        const QString active = nmClient().deviceActiveConnection(wifi);
+        if (!active.isEmpty())
+            mock(QStringLiteral("RemoveActiveConnection"), {wifi, active});
+        for (const QString &profile : nmClient().settingsConnections())
+            bus.call(kService, profile, NetworkManagerClient::ConnectionInterface, QStringLiteral("Delete"));
+        QTRY_VERIFY(nmClient().settingsConnections().isEmpty());
+        setActiveAccessPoint(QString());
+        setDeviceState(30);
+        for (const QString &path : {wifi, NetworkManagerClient::SettingsPath, NetworkManagerClient::ManagerPath})
+            mock(QStringLiteral("ClearCalls"), {}, path);
+    }
+
+    static void openWifi(UiHarness &ui)
+    {
+        QVERIFY(ui.loadInline(SettingsHost::qml));
+        QObject *popup = SettingsHost::findObject(ui, QStringLiteral("settingsPopup"));
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "show");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_VERIFY(ui.find(QStringLiteral("settingsEntry2")));
+        // In a window made right after the previous test's, the first tap on the menu is at
+        // times not delivered; tap again until the page comes.
+        for (int i = 0; i < 3 && !ui.find(QStringLiteral("wifiWidget")); ++i) {
+            UiHarness::tap(ui.find(QStringLiteral("settingsEntry2")));
+            (void)QTest::qWaitFor([&ui] { return ui.find(QStringLiteral("wifiWidget")) != nullptr; }, 1000);
+        }
+        QVERIFY(ui.find(QStringLiteral("wifiWidget")));
+        QTRY_VERIFY(ui.find(QStringLiteral("settingsLabel"))->opacity() > 0.5);
+    }
+
+    static WifiState *state(UiHarness &ui)
+    {
+        QQuickItem *page = ui.find(QStringLiteral("wifiWidget"));
+        return page ? page->property("wifiState").value<WifiState *>() : nullptr;
+    }
+    static QStringList names(const QVariantList &rows)
+    {
+        QStringList out;
+        for (const QVariant &row : rows)
+            out.append(row.toMap().value(QStringLiteral("name")).toString());
+        return out;
+    }
+    static QString rowTitle(UiHarness &ui, const QString &row)
+    {
+        QQuickItem *item = ui.find(row);
+        return item ? item->property("title").toString() : QString();
+    }
+    static void typeText(UiHarness &ui, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(ui.window(), c.toLatin1());
+    }
+    void typePassword(UiHarness &ui, const QString &password, bool reEnter)
+    {
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = ui.find(QStringLiteral("wifiPassField"))) && field->isVisible());
+        QCOMPARE(ui.find(QStringLiteral("wifiPassIncorrect"))->isVisible(), reEnter);
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeText(ui, password);
+        QTRY_COMPARE(field->property("text").toString(), password);
+        UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qDBusRegisterMetaType<GroupedMap>();
+        qDBusRegisterMetaType<MapList>();
+        qDBusRegisterMetaType<MockMethod>();
+        qDBusRegisterMetaType<QList<MockMethod>>();
+        QVERIFY(bus.start());
+        QVERIFY(bus.startNetworkManager());
+        bool ready = false;
+        QObject context;
+        nmClient().connectToDaemon(&context, [&ready] { ready = true; });
+        QTRY_VERIFY(ready);
+        QTRY_VERIFY(nmClient().isDaemonPresent());
+        // The IPv4 configuration that activations point to.
+        const MapList addresses{{{QStringLiteral("address"), QStringLiteral("192.168.1.23")}, {QStringLiteral("prefix"), 24u}}};
+        mock(QStringLiteral("AddObject"), {kIp4, NetworkManagerClient::IP4ConfigInterface,
+                                          QVariantMap{{QStringLiteral("AddressData"), QVariant::fromValue(addresses)}},
+                                          QVariant::fromValue(QList<MockMethod>{})});
+        mock(QStringLiteral("EmitSignal"),
+             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("InterfacesAdded"),
+              QStringLiteral("oa{sa{sv}}"),
+              QVariantList{variant(objectPath(kIp4)),
+                           variant(QVariant::fromValue(GroupedMap{{NetworkManagerClient::IP4ConfigInterface,
+                                                                   QVariantMap{{QStringLiteral("AddressData"),
+                                                                                QVariant::fromValue(addresses)}}}}))}});
+        QTRY_COMPARE(nmClient().ip4AddressData(kIp4).size(), 1);
+    }
+
+    void showsUnavailableWithoutWirelessDevice()
+    {
+        mock(QStringLiteral("AddEthernetDevice"), {QStringLiteral("eth0"), QStringLiteral("eth0"), 100});
+        QTRY_COMPARE(nmClient().allDevices().size(), 1);
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiUnavailable"))->opacity() == 1.0);
+        QCOMPARE(state(ui)->view(), WifiState::Unavailable);
+        QVERIFY(!ui.find(QStringLiteral("wifiLists"))->isVisible());
+        QVERIFY(!ui.find(QStringLiteral("wifiPaired"))->isVisible());
+        ui.screenshot(QStringLiteral("wifi_unavailable"));
+    }
+
+    // Rows, their order and locks; the first scan 1.5 s after opening, and none while the
+    // previous scan has not completed.
+    void listsAccessPointsAndPacesScans()
+    {
+        NetworkManagerClient &nm = nmClient();
+        wifi = mock(QStringLiteral("AddWiFiDevice"), {QStringLiteral("wlan0"), QStringLiteral("wlan0"), 30})
+                   .arguments()
+                   .value(0)
+                   .toString();
+        QVERIFY(!wifi.isEmpty());
+        const QString wireless = NetworkManagerClient::WirelessInterface;
+        mock(QStringLiteral("AddProperty"), {wireless, QStringLiteral("LastScan"), variant(qint64(-1))}, wifi);
+        setProperty(wifi, wireless, QStringLiteral("LastScan"), qint64(1000));
+        mock(QStringLiteral("AddProperty"), {wireless, QStringLiteral("ActiveAccessPoint"), variant(objectPath({}))}, wifi);
+        // Disconnect as NetworkManager does it: the active connection goes, the device is disconnected.
+        mock(QStringLiteral("AddMethod"),
+             {NetworkManagerClient::DeviceInterface, QStringLiteral("Disconnect"), QString(), QString(),
+              QStringLiteral("ac = self.Get('org.freedesktop.NetworkManager.Device', 'ActiveConnection')\n"
+                             "if ac != '/': objects['/org/freedesktop/NetworkManager'].RemoveActiveConnection(self.path, ac)\n"
+                             "self.Set('org.freedesktop.NetworkManager.Device.Wireless', 'ActiveAccessPoint', "
+                             "dbus.ObjectPath('/'))")},
+             wifi);
+        home = addAccessPoint(QStringLiteral("home"), QStringLiteral("Home"), 80, 0x188);
+        twin1 = addAccessPoint(QStringLiteral("twin1"), QStringLiteral("Twin"), 70, 0x188);
+        open = addAccessPoint(QStringLiteral("open"), QStringLiteral("Caf\u00e9 Open"), 60, 0);
+        wep = addAccessPoint(QStringLiteral("wep"), QStringLiteral("OldWep"), 50, 0);
+        setProperty(wep, NetworkManagerClient::AccessPointInterface, QStringLiteral("Flags"), 1u); // privacy: WEP
+        hidden = addAccessPoint(QStringLiteral("hidden"), QString(), 30, 0x188);
+        twin2 = addAccessPoint(QStringLiteral("twin2"), QStringLiteral("Twin"), 20, 0x188);
+        bad = addAccessPoint(QStringLiteral("bad"), QStringLiteral("Bad"), 10, 0);
+        setProperty(bad, NetworkManagerClient::AccessPointInterface, QStringLiteral("Ssid"), QByteArray("Bad\xff\xfe"));
+        QTRY_COMPARE(nm.accessPoints(wifi).size(), 7);
+        QTRY_COMPARE(nm.accessPointSsid(bad), QByteArray("Bad\xff\xfe"));
+        QTRY_VERIFY(nm.hasInterface(wifi, wireless) && nm.lastScan(wifi) == 1000);
+        // A profile, so each scan-loop tick shows up as a GetSettings in its call log.
+        const QString profile = addProfile(NetworkManagerSetting::unprotected(QStringLiteral("Elsewhere")).ser());
+        mock(QStringLiteral("ClearCalls"), {}, wifi);
+
+        UiHarness ui;
+        QElapsedTimer opened;
+        opened.start();
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(ui.find(QStringLiteral("wifiAvailableLoading"))->isVisible());
+        QCOMPARE(callCount(wifi, QStringLiteral("RequestScan")), 0);
+        QTRY_COMPARE(callCount(wifi, QStringLiteral("RequestScan")), 1);
+        QVERIFY2(opened.elapsed() >= 1400, qPrintable(QString::number(opened.elapsed())));
+
+        const QStringList expected{QStringLiteral("Home"),      QStringLiteral("Twin"),   QStringLiteral("Caf\u00e9 Open"),
+                                   QStringLiteral("OldWep"),    QStringLiteral("hidden"), QStringLiteral("Twin"),
+                                   QStringLiteral("Bad\ufffd\ufffd")};
+        QTRY_COMPARE(names(state(ui)->availableNetworks()), expected);
+        const QList<bool> secured{true, true, false, false, true, true, false};
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(state(ui)->availableNetworks().at(i).toMap().value(QStringLiteral("secured")).toBool(), secured.at(i));
+            const QString row = QStringLiteral("wifiAvailableRow%1").arg(i);
+            QTRY_COMPARE(rowTitle(ui, row), expected.at(i));
+        }
+        QVERIFY(!ui.find(QStringLiteral("wifiAvailableLoading"))->isVisible());
+        ui.screenshot(QStringLiteral("wifi_available"));
+
+        // LastScan has not grown: the next ticks reload the profiles but ask for no scan.
+        const int ticks = callCount(profile, QStringLiteral("GetSettings"));
+        QTRY_VERIFY_WITH_TIMEOUT(callCount(profile, QStringLiteral("GetSettings")) >= ticks + 2, 8000);
+        QCOMPARE(callCount(wifi, QStringLiteral("RequestScan")), 1);
+        // A completed scan lets the next tick ask again.
+        setProperty(wifi, wireless, QStringLiteral("LastScan"), qint64(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(callCount(wifi, QStringLiteral("RequestScan")), 2, 8000);
+
+        // The Saved list shows the profile.
+        UiHarness::tap(ui.find(QStringLiteral("wifiSegmentSaved")));
+        QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiSavedRow0")), QStringLiteral("Elsewhere"));
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiSavedList"))->parentItem()->opacity() == 1.0);
+        ui.screenshot(QStringLiteral("wifi_saved"));
+
+        // Closing the dialog ends the page and its timers.
+        QPointer<WifiState> page = state(ui);
+        QVERIFY(page->polling());
+        SettingsHost::closeByOutsideTap(ui);
+        QTRY_VERIFY(page.isNull());
+    }
+
+    // Opened while connected: the details; "Disconnect" ends once the device has no active connection.
+    void showsPairedNetworkAndDisconnects()
+    {
+        resetNetwork();
+
+        const QString profile = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).ser());
+        activate(profile, home);
+
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_COMPARE(state(ui)->view(), WifiState::Paired);
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiPaired"))->opacity() == 1.0);
+        QCOMPARE(ui.find(QStringLiteral("wifiPairedName"))->property("text").toString(), QStringLiteral("Home"));
+        const QList<std::pair<QString, QString>> rows{{QStringLiteral("Signals"), QStringLiteral("80")},
+                                                      {QStringLiteral("Security"), QStringLiteral("wpa-psk")},
+                                                      {QStringLiteral("Ip"), QStringLiteral("192.168.1.23")}};
+        for (int i = 0; i < rows.size(); ++i) {
+            QQuickItem *row = ui.find(QStringLiteral("statusRow%1").arg(i));
+            QVERIFY(row);
+            QCOMPARE(row->property("title").toString(), rows.at(i).first);
+            QCOMPARE(row->property("trailingText").toString(), rows.at(i).second);
+        }
+        ui.screenshot(QStringLiteral("wifi_paired"));
+
+        UiHarness::tap(ui.find(QStringLiteral("wifiDisconnect")));
+        QVERIFY(state(ui)->disconnecting());
+        QTRY_COMPARE(callCount(wifi, QStringLiteral("Disconnect")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state(ui)->view(), WifiState::Lists, 5000);
+        QVERIFY(!state(ui)->disconnecting());
+        QCOMPARE(state(ui)->pairedName(), QString());
+        // The profile stays saved.
+        QVERIFY(nmClient().settingsConnections().contains(profile));
+    }
+
+    // Forget from the Saved list removes every row of the name at once but deletes one profile;
+    // from the paired view it returns to the lists.
+    void forgetsFromBothViews()
+    {
+        resetNetwork();
+        const QString first = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("a")).ser());
+        const QString second = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("b")).ser());
+
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        page->setMenuIndex(1);
+        QTRY_COMPARE(page->savedNetworks(), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
+
+        // Dismissed by a tap outside: nothing is deleted, the list takes taps again.
+        UiHarness::tap(ui.find(QStringLiteral("wifiSavedRow0")));
+        QVERIFY(page->forgetting());
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog")));
+        QCOMPARE(ui.find(QStringLiteral("alertDialogTitle"))->property("text").toString(), QStringLiteral("Remove Home"));
+        QCOMPARE(ui.find(QStringLiteral("alertDialogMessage"))->property("text").toString(),
+                 QStringLiteral("Are you sure you want to forget Home"));
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
+        UiHarness::tapAt(ui.window(), QPointF(640, 780));
+        QTRY_VERIFY(!page->forgetting());
+        QCOMPARE(nmClient().settingsConnections().size(), 2);
+
+        UiHarness::tap(ui.find(QStringLiteral("wifiSavedRow1")));
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiForgetConfirm")) && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
+        UiHarness::tap(ui.find(QStringLiteral("wifiForgetConfirm")));
+        QTRY_VERIFY(!page->forgetting());
+        QVERIFY(page->savedNetworks().isEmpty());
+        // The later profile of the name was the one held; the other comes back at the next reload.
+        QTRY_COMPARE(nmClient().settingsConnections(), QStringList{first});
+        QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("Home")});
+        Q_UNUSED(second);
+
+        // From the paired view.
+        activate(first, home);
+        QTRY_COMPARE(page->view(), WifiState::Paired);
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiPaired"))->opacity() == 1.0);
+        UiHarness::tap(ui.find(QStringLiteral("wifiForgetButton")));
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog")) && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
+        QVERIFY(!ui.find(QStringLiteral("wifiDisconnect"))->isEnabled());
+        QVERIFY(ui.find(QStringLiteral("wifiForgetLoader"))->isVisible());
+        UiHarness::tap(ui.find(QStringLiteral("wifiForgetConfirm")));
+        QCOMPARE(page->view(), WifiState::Lists);
+        QTRY_VERIFY(nmClient().settingsConnections().isEmpty());
+    }
+
+    // An open network and a WEP-only one are joined with open profiles; the page shows the
+    // network once NetworkManager has activated it.
+    void joinsOpenNetworks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessPoint");
+        QTest::newRow("open") << QStringLiteral("Caf\u00e9 Open") << QStringLiteral("open");
+        QTest::newRow("WEP only") << QStringLiteral("OldWep") << QStringLiteral("wep");
+    }
+    void joinsOpenNetworks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessPoint);
+        const QString ap = QStringLiteral("/org/freedesktop/NetworkManager/AccessPoint/") + accessPoint;
+        resetNetwork();
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QTRY_VERIFY(!page->availableNetworks().isEmpty());
+        const int index = names(page->availableNetworks()).indexOf(name);
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiAvailableRow%1").arg(index)));
+        UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow%1").arg(index)));
+        QCOMPARE(page->connectingSsid(), name);
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 1);
+        const QList<Call> added = calls(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection"));
+        QCOMPARE(added.size(), 1);
+        const QVariantMap settings = added.first().args.value(0).toMap();
+        QCOMPARE(settings.keys(), (QStringList{"802-11-wireless", "connection", "ipv4", "ipv6"}));
+        QCOMPARE(settings.value("802-11-wireless").toMap().value("ssid").toByteArray(), name.toUtf8());
+        const QVariantList activation = calls(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")).first().args;
+        QCOMPARE(activation.value(1).toString(), wifi);
+        QCOMPARE(activation.value(2).toString(), ap);
+        // Activated, but the page waits for an address; the list stays locked meanwhile.
+        QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+        QVERIFY(page->connecting());
+        giveAddress(nmClient().deviceActiveConnection(wifi), ap);
+        QTRY_COMPARE(page->view(), WifiState::Paired);
+        QCOMPARE(page->pairedName(), name);
+        QVERIFY(!page->connecting());
+        QCOMPARE(page->pairedRows().at(1).toMap().value("second").toMap().value("second").toString(), QStringLiteral("None"));
+    }
+
+    // A typed password reaches AddConnection and nothing else; NEED_AUTH asks again and adds a
+    // second profile.
+    void joinsSecuredNetworkAndReEntersPassword()
+    {
+        resetNetwork();
+        const QString password = QStringLiteral("s3cretPass");
+        const QString retyped = QStringLiteral("r3typedPass");
+        StdoutCapture out;
+        {
+            UiHarness ui;
+            openWifi(ui);
+            QVERIFY(!QTest::currentTestFailed());
+            WifiState *page = state(ui);
+            QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiAvailableRow0")), QStringLiteral("Home"));
+
+            // Closing the sheet from the list unlocks the list.
+            UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow0")));
+            QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")) && SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))->property("opened").toBool());
+            QCOMPARE(ui.find(QStringLiteral("wifiPassSsid"))->property("text").toString(), QStringLiteral("Home"));
+            QVERIFY(page->connecting());
+            UiHarness::tap(ui.find(QStringLiteral("wifiPassClose")));
+            QTRY_VERIFY(!page->connecting());
+
+            UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow0")));
+            QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")) && SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))->property("opened").toBool());
+            QQuickItem *field = ui.find(QStringLiteral("wifiPassField"));
+            QCOMPARE(field->property("echoMode").toInt(), 2); // TextInput.Password
+            UiHarness::tap(ui.find(QStringLiteral("wifiPassEye")));
+            QCOMPARE(field->property("echoMode").toInt(), 0);
+            UiHarness::tap(ui.find(QStringLiteral("wifiPassEye")));
+            QCOMPARE(field->property("echoMode").toInt(), 2);
+            typeText(ui, password);
+            QTRY_COMPARE(field->property("text").toString(), password);
+            QTRY_VERIFY(ui.find(QStringLiteral("wifiPassKeyboard"))->height() > 0);
+            ui.screenshot(QStringLiteral("wifi_password"));
+            UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
+            QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+
+            QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 1);
+            const QVariantMap settings =
+                calls(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")).first().args.value(0).toMap();
+            QCOMPARE(settings.keys(), (QStringList{"802-11-wireless", "802-11-wireless-security", "connection", "ipv4", "ipv6"}));
+            const QVariantMap security = settings.value("802-11-wireless-security").toMap();
+            QCOMPARE(security.value("key-mgmt").toString(), QStringLiteral("wpa-psk"));
+            QCOMPARE(security.value("auth-alg").toString(), QStringLiteral("open"));
+            QCOMPARE(security.value("psk").toString(), password);
+            QCOMPARE(settings.value("connection").toMap().value("id").toString(), QStringLiteral("Home"));
+            QCOMPARE(settings.value("802-11-wireless").toMap().value("ssid").toByteArray(), QByteArray("Home"));
+            QCOMPARE(settings.value("connection").toMap().value("uuid").toString().size(), 36);
+
+            // NetworkManager refuses the key: NEED_AUTH with an access point asks again.
+            QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+            setActiveAccessPoint(home);
+            setDeviceState(60);
+            typePassword(ui, retyped, true);
+            QVERIFY(!QTest::currentTestFailed());
+            QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+            QTRY_COMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 2);
+            QTRY_COMPARE(nmClient().settingsConnections().size(), 2);
+            page->setMenuIndex(1);
+            QTRY_COMPARE(page->savedNetworks(), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
+
+            // NEED_AUTH without an access point unlocks the join still under way.
+            QVERIFY(page->connecting());
+            QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+            setActiveAccessPoint(QString());
+            setDeviceState(60);
+            QTRY_VERIFY(!page->connecting());
+        }
+        const QString printed = out.text();
+        QVERIFY(!printed.contains(password));
+        QVERIFY(!printed.contains(retyped));
+    }
+
+    // A refused AddConnection shows NetworkManager's text and unlocks the list; so does a
+    // failed activation.
+    void showsFailedJoins()
+    {
+        resetNetwork();
+        const QString settingsPath = NetworkManagerClient::SettingsPath;
+        mock(QStringLiteral("AddMethod"),
+             {NetworkManagerClient::SettingsInterface, QStringLiteral("AddConnection"), QStringLiteral("a{sa{sv}}"),
+              QStringLiteral("o"),
+              QStringLiteral("raise dbus.exceptions.DBusException('802-11-wireless-security.psk: property is invalid', "
+                             "name='org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty')")},
+             settingsPath);
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiAvailableRow0")), QStringLiteral("Home"));
+        UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow0")));
+        typePassword(ui, QString(), false); // an empty key goes out as it is
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("messageBarHost"))->property("shown").toBool());
+        QVERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().contains(
+            QStringLiteral("802-11-wireless-security.psk: property is invalid")));
+        QTRY_VERIFY(!page->connecting());
+        QCOMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 0);
+        mock(QStringLiteral("AddMethod"),
+             {NetworkManagerClient::SettingsInterface, QStringLiteral("AddConnection"), QStringLiteral("a{sa{sv}}"),
+              QStringLiteral("o"), QStringLiteral("ret = self.SettingsAddConnection(args[0])")},
+             settingsPath);
+
+        // An activation that NetworkManager refuses.
+        mock(QStringLiteral("AddMethod"),
+             {NetworkManagerClient::ManagerInterface, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"),
+              QStringLiteral("o"),
+              QStringLiteral("raise dbus.exceptions.DBusException('No suitable device found', "
+                             "name='org.freedesktop.NetworkManager.UnknownConnection')")},
+             NetworkManagerClient::ManagerPath);
+        const int openRow = names(page->availableNetworks()).indexOf(QStringLiteral("Caf\u00e9 Open"));
+        UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow%1").arg(openRow)));
+        QVERIFY(page->connecting());
+        QTRY_VERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().contains(
+            QStringLiteral("No suitable device found")));
+        QTRY_VERIFY(!page->connecting());
+        mock(QStringLiteral("AddMethod"),
+             {NetworkManagerClient::ManagerInterface, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"),
+              QStringLiteral("o"), QStringLiteral("ret = self.activate_connection(self, args[0], args[1], args[2])")},
+             NetworkManagerClient::ManagerPath);
+    }
+
+    // After the dialog has closed no sheet opens, however NetworkManager changes.
+    void closedPageStaysClosed()
+    {
+        resetNetwork();
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        QPointer<WifiState> page = state(ui);
+        SettingsHost::closeByOutsideTap(ui);
+        QTRY_VERIFY(page.isNull());
+        setActiveAccessPoint(home);
+        setDeviceState(60);
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The password sheet's keyboard is the input method; it must be chosen before the application.
+    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    QGuiApplication app(argc, argv);
+    TestWifiPage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_wifi_page.moc"
