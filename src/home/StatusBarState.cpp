@@ -91,15 +91,21 @@ StatusState StatusBarState::scaleStatus() const
 
 void StatusBarState::showScaleHealth(DeviceStatusNs::scaleStatus status)
 {
-    m_scale = status;
-    Q_EMIT scaleStatusChanged();
+    // The service repeats its health every few seconds: redraw only on a change, but a repeated
+    // transmitting code must still be able to open the next weighing dialog.
+    if (m_scale != status) {
+        m_scale = status;
+        Q_EMIT scaleStatusChanged();
+    }
     rebuilt();
 }
 
 void StatusBarState::showBiosensorHealth(biosensorStatus status)
 {
-    m_biosensor = status;
-    Q_EMIT watchStatusChanged();
+    if (m_biosensor != status) {
+        m_biosensor = status;
+        Q_EMIT watchStatusChanged();
+    }
     rebuilt();
 }
 
