@@ -15,6 +15,8 @@ Popup {
 
     readonly property int length: 6
     property string code: ""
+    // Keys are ignored while the circles shake after a wrong code.
+    readonly property bool shaking: shake.running
 
     signal entered(string code)
     signal cancelled()

@@ -106,7 +106,9 @@ private Q_SLOTS:
         QCOMPARE(passcode->property("code").toString(), QString());
         QTRY_VERIFY(ui.find(QStringLiteral("passcodeDots"))->x() != 0.0); // shaking
         QVERIFY(passcode->property("visible").toBool());
-        QTRY_COMPARE(ui.find(QStringLiteral("passcodeDots"))->x(), 0.0);
+        // The shake passes through 0 on its way: wait for its end, as keys are ignored until then.
+        QTRY_VERIFY(!passcode->property("shaking").toBool());
+        QCOMPARE(ui.find(QStringLiteral("passcodeDots"))->x(), 0.0);
 
         enter(ui, QStringLiteral("731852"));
         QCOMPARE(verdicts.count(), 2);

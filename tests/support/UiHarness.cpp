@@ -2,6 +2,7 @@
 
 #include "app/Shell.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQuickItemGrabResult>
@@ -117,9 +118,38 @@ QQuickItem *UiHarness::find(const QString &objectName) const
     return items.isEmpty() ? nullptr : items.first();
 }
 
+namespace {
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1.0;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+// Pages slide and fade in: a tap sent mid-animation lands beside its target or on an item that
+// does not take input yet, as no finger would. Wait until the item is fully shown, enabled and
+// no longer moving.
+void settle(QQuickItem *item)
+{
+    QPointF last(-1e9, -1e9);
+    QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired()) {
+        const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        if (pos == last && item->isEnabled() && item->isVisible() && qFuzzyCompare(effectiveOpacity(item), 1.0))
+            return;
+        last = pos;
+        QTest::qWait(20);
+    }
+}
+
+} // namespace
+
 void UiHarness::tap(QQuickItem *item)
 {
     QVERIFY(item);
+    settle(item);
     tapAt(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
