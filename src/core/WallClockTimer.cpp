@@ -77,10 +77,10 @@ void WallClockTimer::arm()
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &WallClockTimer::onReadable);
     }
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(m_instant / 1000);
-    spec.it_value.tv_nsec = long((m_instant % 1000) * 1000000);
-    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec deadline{};
+    deadline.it_value.tv_sec = time_t(m_instant / 1000);
+    deadline.it_value.tv_nsec = long((m_instant % 1000) * 1000000);
+    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &deadline, nullptr);
 }
 
 void WallClockTimer::onReadable()
