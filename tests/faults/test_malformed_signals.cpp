@@ -1,3 +1,4 @@
+#include "Candidate.h"
 // Malformed and lookalike connectivity signals while the home screen listens: 1,000 random
 // bodies on each of the five members become error events on that member's source only, nothing
 // crashes, and the next good signal is handled; a connection that does not own the service
@@ -126,25 +127,6 @@ private:
     QRandomGenerator m_rng;
 };
 
-// One entry of a candidate list, for sending a(ss).
-struct Candidate {
-    QString name;
-    QString id;
-};
-QDBusArgument &operator<<(QDBusArgument &arg, const Candidate &c)
-{
-    arg.beginStructure();
-    arg << c.name << c.id;
-    arg.endStructure();
-    return arg;
-}
-const QDBusArgument &operator>>(const QDBusArgument &arg, Candidate &c)
-{
-    arg.beginStructure();
-    arg >> c.name >> c.id;
-    arg.endStructure();
-    return arg;
-}
 
 // Records and error events per member, as a listener of the five sources sees them.
 struct Tally {
@@ -154,7 +136,6 @@ struct Tally {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Candidate)
 
 class TestMalformedSignals : public QObject
 {

@@ -1,3 +1,4 @@
+#include "Candidate.h"
 #include "BusFixture.h"
 #include "SettingsHost.h"
 #include "controls/TransientMessages.h"
@@ -12,28 +13,9 @@ namespace {
 const QString kService = QStringLiteral("com.Tavik.Connectivity.Manager");
 const QString kPath = QStringLiteral("/com/Tavik/Connectivity/Manager");
 
-struct Candidate {
-    QString name;
-    QString id;
-};
-QDBusArgument &operator<<(QDBusArgument &arg, const Candidate &c)
-{
-    arg.beginStructure();
-    arg << c.name << c.id;
-    arg.endStructure();
-    return arg;
-}
-const QDBusArgument &operator>>(const QDBusArgument &arg, Candidate &c)
-{
-    arg.beginStructure();
-    arg >> c.name >> c.id;
-    arg.endStructure();
-    return arg;
-}
 
 } // namespace
 
-Q_DECLARE_METATYPE(Candidate)
 
 class TestSettingsDevices : public QObject
 {
