@@ -1,8 +1,8 @@
 // Renders every screen of the shell at 1280 x 800 into docs/screenshots (or $TAVIK_GALLERY_DIR),
 // against the same simulated services and Wi-Fi neighbourhood as the demo. One function (or one
 // table row) per screen: it sets up what the screen needs, walks there as a user would (by the
-// labels on screen), waits until the screen has settled and saves it. A screen whose way in
-// does not exist yet is skipped, naming what is missing.
+// labels on screen), waits until the screen has settled and saves it. A screen that cannot be
+// reached fails the run, naming what is missing.
 
 #include "BusFixture.h"
 #include "TestEnv.h"
@@ -10,6 +10,7 @@
 #include "core/Instants.h"
 #include "devices/StatusState.h"
 #include "network/NetworkManagerClient.h"
+#include "survey/SurveyController.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +104,7 @@ class Gallery : public QObject
     }
 
     // The home screen has read the stored instants (expected tile and protocol flags) and the
-    // status bar has heard from the watch and the scale. Parts not built yet are not waited for.
+    // status bar has heard from the watch and the scale.
     static bool homeReady(Screen &screen, const QVariantMap &expected = {})
     {
         if (!settled(screen, QStringLiteral("homeScreen")))
@@ -238,8 +239,7 @@ private Q_SLOTS:
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(-5)}});
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen, {{"weighInActive", true}}), 10000);
-        if (!tapText(*screen, QStringLiteral("Weigh In"), 2000))
-            QSKIP("no \"Weigh In\" tile yet");
+        QVERIFY2(tapText(*screen, QStringLiteral("Weigh In"), 2000), "no \"Weigh In\" tile");
         // A dialog is open once its enter transition has run.
         QTRY_VERIFY(propertyOf(*screen, QStringLiteral("stepOnScaleDialog"), "opened").toBool());
         save(*screen, QStringLiteral("weigh-step-on-scale"));
@@ -251,8 +251,7 @@ private Q_SLOTS:
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)}});
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen), 10000);
-        if (!screen->ui.find(QStringLiteral("statusBar")))
-            QSKIP("no status bar yet to open the weighing dialog");
+        QVERIFY2(screen->ui.find(QStringLiteral("statusBar")), "no status bar to open the weighing dialog");
         const QDBusMessage reply = m_bus.call(kConnectivity, kConnectivityPath, QStringLiteral("com.Tavik.Connectivity.Simulator"),
                                               QStringLiteral("StartWeighing"), {78.4, 1u});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
@@ -265,44 +264,45 @@ private Q_SLOTS:
         }
     }
 
-    // A regular survey walked to its end as a user would, always taking the first option:
-    // the question page, a response page of each layout (text-only: three columns; emoji:
-    // five), the monitoring offer (the first answer asks for it) and the thank-you page.
+    // A regular survey walked to its end as a user would: the question page, a response page
+    // of each layout (text-only: three columns; emoji: five), the monitoring offer and the
+    // thank-you page. The opening answer is "Okay" (the third), which leads on to more
+    // questions and to the offer; every later answer is the first option.
     void survey()
     {
+        surveyController().setFairBit([] { return true; });
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)},
                                  {QStringLiteral("survey_at"), inSeconds(-5)}});
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(homeReady(*screen, {{"surveyActive", true}}), 10000);
-        if (!tapText(*screen, QStringLiteral("Survey"), 2000))
-            QSKIP("no \"Survey\" tile yet");
-        QDeadlineTimer started(5000);
-        while (!settled(*screen, QStringLiteral("questionScreen")) && !started.hasExpired())
-            QTest::qWait(50);
-        if (!settled(*screen, QStringLiteral("questionScreen")))
-            QSKIP("no question page yet");
+        // In a window made right after another, the first tap is at times not delivered: tap
+        // again until the first question comes.
+        for (int attempt = 0; attempt < 3 && !settled(*screen, QStringLiteral("questionScreen")); ++attempt) {
+            QVERIFY(tapText(*screen, QStringLiteral("Survey"), 2000));
+            (void)QTest::qWaitFor([&screen] { return settled(*screen, QStringLiteral("questionScreen")); }, 2000);
+        }
+        QVERIFY(settled(*screen, QStringLiteral("questionScreen")));
 
         QSet<QString> saved;
+        bool firstResponse = true;
         auto saveOnce = [&](const QString &name) {
             if (!saved.contains(name)) {
                 save(*screen, name);
                 saved.insert(name);
             }
         };
-        for (int step = 0; step < 200 && !saved.contains(QStringLiteral("survey-thank-you")); ++step) {
-            QDeadlineTimer deadline(5000);
-            QString page;
-            while (page.isEmpty() && !deadline.hasExpired()) {
-                for (const QString &name : {QStringLiteral("thankYouScreen"), QStringLiteral("wtachDialog"),
-                                            QStringLiteral("responseScreen"), QStringLiteral("questionScreen")}) {
-                    if (settled(*screen, name)) {
-                        page = name;
-                        break;
-                    }
-                }
-                if (page.isEmpty())
-                    QTest::qWait(50);
+        // The page on top: the offer stands over the response page that asked for it.
+        auto current = [&screen]() -> QString {
+            for (const QString &name : {QStringLiteral("thankYouScreen"), QStringLiteral("wtachDialogTitle"),
+                                        QStringLiteral("responseScreen"), QStringLiteral("questionScreen")}) {
+                if (settled(*screen, name))
+                    return name;
             }
+            return {};
+        };
+        for (int step = 0; step < 200 && !saved.contains(QStringLiteral("survey-thank-you")); ++step) {
+            QString page;
+            QTRY_VERIFY(!(page = current()).isEmpty());
             QVERIFY2(!page.isEmpty(), "the survey stopped on an unknown page");
             if (page == QLatin1String("questionScreen")) {
                 saveOnce(QStringLiteral("survey-question"));
@@ -311,20 +311,21 @@ private Q_SLOTS:
                 QQuickItem *grid = screen->ui.find(QStringLiteral("choiceGrid"));
                 QVERIFY(grid);
                 const int columns = grid->property("columns").toInt();
-                QQuickItem *choice = screen->ui.find(QStringLiteral("choice"));
+                QQuickItem *choice = screen->ui.find(firstResponse ? QStringLiteral("choice2") : QStringLiteral("choice0"));
                 QVERIFY(choice);
+                firstResponse = false;
                 UiHarness::tap(choice);
-                QTest::qWait(0);
+                QTRY_VERIFY(choice->property("selected").toBool());
                 saveOnce(columns == 3 ? QStringLiteral("survey-response-text") : QStringLiteral("survey-response-emoji"));
                 UiHarness::tap(screen->ui.find(QStringLiteral("responseNext")));
-            } else if (page == QLatin1String("wtachDialog")) {
+            } else if (page == QLatin1String("wtachDialogTitle")) {
                 saveOnce(QStringLiteral("survey-monitoring-offer"));
                 UiHarness::tap(screen->ui.find(QStringLiteral("wtachDialogLater")));
             } else {
                 saveOnce(QStringLiteral("survey-thank-you"));
             }
             // The page just tapped goes; wait for it to leave before looking again.
-            QTRY_VERIFY(!settled(*screen, page) || page == QLatin1String("thankYouScreen"));
+            QTRY_VERIFY(current() != page || page == QLatin1String("thankYouScreen"));
         }
         QVERIFY(saved.contains(QStringLiteral("survey-thank-you")));
     }
@@ -332,8 +333,7 @@ private Q_SLOTS:
     void settingsMenu()
     {
         auto screen = openSettings();
-        if (!screen)
-            QSKIP("no settings menu yet");
+        QVERIFY2(screen, "no settings menu");
         save(*screen, QStringLiteral("settings-menu"));
     }
 
@@ -355,33 +355,48 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, filled);
         auto screen = openSettings();
-        if (!screen)
-            QSKIP("no settings menu yet");
+        QVERIFY2(screen, "no settings menu");
         QVERIFY2(tapText(*screen, entry), qPrintable(entry));
         QDeadlineTimer deadline(5000);
         while (!settled(*screen, page) && !deadline.hasExpired())
             QTest::qWait(50);
-        if (!settled(*screen, page))
-            QSKIP(qPrintable(QStringLiteral("no page \"%1\" yet").arg(page)));
+        QVERIFY2(settled(*screen, page), qPrintable(QStringLiteral("no page \"%1\"").arg(page)));
         if (!filled.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, filled), 10000);
         save(*screen, QString::fromLatin1(QTest::currentDataTag()));
     }
 
-    // The About page's cloud mark asks for the passcode first.
-    void passcodePage()
+    // The About page's cloud row, once its mark shows, asks for the passcode; the right one
+    // (the factory passcode, as the demo ships) opens the QR dialog.
+    void passcodeAndQr()
     {
         auto screen = openSettings();
-        if (!screen)
-            QSKIP("no settings menu yet");
+        QVERIFY(screen);
         QVERIFY(tapText(*screen, QStringLiteral("About")));
         QTRY_VERIFY(settled(*screen, QStringLiteral("aboutWidget")));
-        QQuickItem *mark = screen->ui.find(QStringLiteral("aboutCloudMark"));
-        if (!mark)
-            QSKIP("no cloud mark on the About page yet");
-        UiHarness::tap(mark);
-        QTRY_VERIFY(settled(*screen, QStringLiteral("passcodePage")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("aboutCloudMark")), 8000);
+        UiHarness::tap(screen->ui.find(QStringLiteral("aboutCloud")));
+        QTRY_VERIFY(propertyOf(*screen, QStringLiteral("passcodePage"), "opened").toBool());
+        for (QChar digit : QStringLiteral("731"))
+            UiHarness::tap(screen->ui.find(QStringLiteral("passcodeKey") + digit));
         save(*screen, QStringLiteral("settings-passcode"));
+        for (QChar digit : QStringLiteral("852"))
+            UiHarness::tap(screen->ui.find(QStringLiteral("passcodeKey") + digit));
+        QTRY_VERIFY(propertyOf(*screen, QStringLiteral("qrDialog"), "opened").toBool());
+        QTRY_VERIFY(!propertyOf(*screen, QStringLiteral("passcodePage"), "visible").toBool());
+        save(*screen, QStringLiteral("settings-qr"));
+    }
+
+    // A secured network tapped in the Wi-Fi list asks for its password.
+    void passwordSheet()
+    {
+        auto screen = openSettings();
+        QVERIFY(screen);
+        QVERIFY(tapText(*screen, QStringLiteral("Wifi")));
+        QTRY_VERIFY(settled(*screen, QStringLiteral("wifiWidget")));
+        QVERIFY(tapText(*screen, QStringLiteral("Harbourview-5G"), 10000));
+        QTRY_VERIFY(propertyOf(*screen, QStringLiteral("wifiPassSheet"), "opened").toBool());
+        save(*screen, QStringLiteral("settings-wifi-password"));
     }
 };
 
