@@ -7,12 +7,18 @@
 //                                          the first frame showing each weight
 //   tavik-shell-probe --flood RATE S       "ScaleData" at RATE per second for S seconds with
 //                                          the dialog open: RSS growth and event-loop stalls
+//   tavik-shell-probe --wifi N S           opens the Wi-Fi page, waits for N networks and, for
+//                                          S seconds of its scan loop, times each list update to
+//                                          its frame, the frames, event-loop stalls and the CPU
+//                                          time per update
 // --ready NAME names the item that must be drawn for the first frame to count (the clock);
 // --weight NAME the dialog's weight text.
 #include "ProbeCommon.h"
 
 #include "app/Shell.h"
+#include "core/WidgetNavigator.h"
 #include "network/NetworkManagerClient.h"
+#include "settings/WifiState.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -44,6 +50,8 @@ struct Options {
     int reactionCount = 0;
     int floodRate = 0;
     double floodSeconds = 0;
+    int wifiNetworks = 0;
+    double wifiSeconds = 0;
 };
 
 Options parse(const QStringList &args)
@@ -60,6 +68,11 @@ Options parse(const QStringList &args)
             o.idleSeconds = next.toDouble(), ++i;
         else if (a == QLatin1String("--reaction"))
             o.reactionCount = next.toInt(), ++i;
+        else if (a == QLatin1String("--wifi")) {
+            o.wifiNetworks = next.toInt();
+            o.wifiSeconds = args.value(i + 2).toDouble();
+            i += 2;
+        }
         else if (a == QLatin1String("--flood")) {
             o.floodRate = next.toInt();
             o.floodSeconds = args.value(i + 2).toDouble();
@@ -231,6 +244,113 @@ void runFlood(QQuickWindow *window, FakeService *service, int rate, double secon
     });
 }
 
+// Any object by objectName under an item: items, and the plain objects (popups, page states)
+// they hold.
+QObject *findObject(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    if (QObject *own = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return own;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findObject(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Polls every 20 ms until found() gives an object, then calls then(object); exits after 20 s.
+void whenFound(QQuickWindow *window, const char *what, std::function<QObject *()> found, std::function<void(QObject *)> then)
+{
+    auto *poll = new QTimer(window);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, window, [=] {
+        if (QObject *object = found()) {
+            poll->deleteLater();
+            then(object);
+        } else if (waited->elapsed() > 20000) {
+            std::printf("error %s\n", what);
+            QCoreApplication::exit(3);
+        }
+    });
+    poll->start(20);
+}
+
+// The Wi-Fi page's scan loop over a crowded list: each update of the Available list (a scan
+// that moved strengths) to the swap of the next frame, the length of each frame (synchronising,
+// rendering, swapping), a 10 ms timer's worst lateness, and CPU time per update.
+void runWifi(QQuickWindow *window, WifiState *wifi, double seconds)
+{
+    struct State {
+        std::vector<double> toFrame, frames;
+        std::atomic<qint64> changedNs{0};
+        std::atomic<qint64> syncNs{0};
+        std::atomic<bool> pending{false};
+        int updates = 0;
+        double worstLateMs = 0;
+        qint64 lastTick = 0;
+        qint64 cpu0 = 0;
+        bool running = true;
+    };
+    auto st = std::make_shared<State>();
+    QObject::connect(wifi, &WifiState::availableNetworksChanged, window, [st] {
+        if (!st->running)
+            return;
+        ++st->updates;
+        st->changedNs = probe::monotonicNs();
+        st->pending = true;
+    }, Qt::DirectConnection);
+    QObject::connect(wifi, &QObject::destroyed, window, [] {
+        std::printf("error the Wi-Fi page went away\n");
+        QCoreApplication::exit(3);
+    });
+
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [st] {
+        st->syncNs = probe::monotonicNs();
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [st, window] {
+        const qint64 now = probe::monotonicNs();
+        const double frameMs = (now - st->syncNs) / 1e6;
+        const bool pending = st->pending.exchange(false);
+        const double toFrameMs = (now - st->changedNs) / 1e6;
+        QMetaObject::invokeMethod(window, [st, frameMs, pending, toFrameMs] {
+            if (!st->running)
+                return;
+            st->frames.push_back(frameMs);
+            if (pending)
+                st->toFrame.push_back(toFrameMs);
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+
+    auto *ticker = new QTimer(window);
+    ticker->setTimerType(Qt::PreciseTimer);
+    st->lastTick = probe::monotonicNs();
+    QObject::connect(ticker, &QTimer::timeout, window, [st] {
+        const qint64 now = probe::monotonicNs();
+        st->worstLateMs = std::max(st->worstLateMs, (now - st->lastTick) / 1e6 - 10.0);
+        st->lastTick = now;
+    });
+    ticker->start(10);
+    st->cpu0 = probe::cpuNs();
+    QTimer::singleShot(int(seconds * 1000), window, [st, ticker] {
+        st->running = false;
+        ticker->stop();
+        const double cpuMs = (probe::cpuNs() - st->cpu0) / 1e6;
+        probe::report("wifi_updates", st->updates);
+        probe::report("wifi_cpu_per_update_ms", st->updates ? cpuMs / st->updates : -1);
+        probe::report("wifi_to_frame_p50_ms", percentile(st->toFrame, 0.5));
+        probe::report("wifi_to_frame_max_ms", percentile(st->toFrame, 1.0));
+        probe::report("wifi_frame_p50_ms", percentile(st->frames, 0.5));
+        probe::report("wifi_frame_max_ms", percentile(st->frames, 1.0));
+        probe::report("wifi_worst_stall_ms", st->worstLateMs);
+        QCoreApplication::exit(0);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -256,6 +376,28 @@ int main(int argc, char *argv[])
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         if (opt.idleSeconds > 0) {
             probe::measureIdle(window, opt.idleSeconds);
+        } else if (opt.wifiSeconds > 0) {
+            // The settings dialog, its Wi-Fi page, and a first full list before timing starts.
+            QQuickItem *home = probe::findItem(window->contentItem(), QStringLiteral("homeScreen"));
+            if (!home || !QMetaObject::invokeMethod(home, "openSettings")) {
+                std::printf("error no home screen to open the settings from\n");
+                QCoreApplication::exit(3);
+                return;
+            }
+            whenFound(window, "the settings dialog did not open", [window] {
+                return findObject(window->contentItem(), QStringLiteral("settingsMenu"));
+            }, [window, &opt](QObject *) {
+                WidgetNavigator::instance().pushRoute(QVariantMap{{QStringLiteral("page"), QStringLiteral("wifi")},
+                                                                  {QStringLiteral("heading"), QStringLiteral("Wifi")}});
+                whenFound(window, "the Wi-Fi list did not fill", [window, &opt]() -> QObject * {
+                    auto *wifi = qobject_cast<WifiState *>(findObject(window->contentItem(), QStringLiteral("wifiState")));
+                    return wifi && wifi->availableNetworks().size() >= opt.wifiNetworks ? wifi : nullptr;
+                }, [window, &opt](QObject *wifi) {
+                    QTimer::singleShot(2000, window, [window, wifi, &opt] {
+                        runWifi(window, static_cast<WifiState *>(wifi), opt.wifiSeconds);
+                    });
+                });
+            });
         } else if (opt.reactionCount > 0 || opt.floodRate > 0) {
             // The status bar opens the dialog when the scale starts transmitting.
             QTimer::singleShot(1000, window, [&, window] {

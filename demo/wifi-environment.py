@@ -8,8 +8,15 @@ request completes at once: LastScan moves on and the strengths drift a little, a
 
 Run it against a bus where `python3 -m dbusmock --system --template networkmanager` already
 owns org.freedesktop.NetworkManager; it uses DBUS_SYSTEM_BUS_ADDRESS like any system-bus client.
+
+  --extra N        N more access points with made-up names, strengths and security (a crowded
+                   neighbourhood, for the benchmarks)
+  --disconnected   the saved profile exists but is not connected, so the Wi-Fi page lists
+                   the networks and keeps scanning
 """
 
+import argparse
+import random
 import sys
 import time
 
@@ -62,7 +69,22 @@ self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}a
 ''' % {'wireless': WIRELESS, 'ap': AP}
 
 
+def crowd(count):
+    """count made-up access points, the same on every run."""
+    rng = random.Random(7)
+    kinds = [(0, WPA2_PSK), (0, 0), (WPA1_PSK, WPA2_PSK), (0, PAIR_CCMP | GROUP_CCMP | SAE)]
+    for i in range(count):
+        wpa, rsn = kinds[i % len(kinds)]
+        freq = rng.choice([2412, 2437, 2462, 5180, 5240, 5500])
+        yield ('ap_extra%d' % i, 'Neighbour-%03d' % i, '02:00:00:00:%02X:%02X' % (i // 256, i % 256),
+               freq, rng.randint(5, 95), wpa, rsn)
+
+
 def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--extra', type=int, default=0)
+    ap.add_argument('--disconnected', action='store_true')
+    opt = ap.parse_args()
     bus = dbus.SystemBus()
     mock = dbus.Interface(bus.get_object(NM, '/org/freedesktop'), MOCK)
 
@@ -71,7 +93,7 @@ def main():
 
     device = mock.AddWiFiDevice('wlan0', 'wlan0', dbus.Int32(30))
     paths = {}
-    for name, ssid, bssid, freq, strength, wpa, rsn in ACCESS_POINTS:
+    for name, ssid, bssid, freq, strength, wpa, rsn in ACCESS_POINTS + list(crowd(opt.extra)):
         # The template keys a saved profile's security on the access point's flags; plain
         # PSK gives the "wpa-psk" profile a saved network has.
         initial = PSK if name == SAVED_AP else (rsn or wpa)
@@ -82,6 +104,17 @@ def main():
         mock.SetProperty(paths[name], AP, 'RsnFlags', dbus.UInt32(rsn, variant_level=1))
 
     saved = mock.AddWiFiConnection(device, 'kestrel_home', 'Kestrel Home', 'wpa-psk')
+    # Properties current NetworkManager has and the template does not.
+    boot_ms = int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+    obj(device).AddProperty(WIRELESS, 'LastScan', dbus.Int64(boot_ms))
+    obj(device).AddMethod(WIRELESS, 'RequestScan', 'a{sv}', '', RESCAN)
+    obj(MANAGER).AddProperty(NM, 'AllDevices', dbus.Array([dbus.ObjectPath(device)], signature='o'))
+    total = len(ACCESS_POINTS) + opt.extra
+    if opt.disconnected:
+        obj(device).AddProperty(WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath('/'))
+        print(f'Wi-Fi: wlan0 sees {total} networks, not connected')
+        return 0
+
     active = mock.AddActiveConnection([device], saved, paths[SAVED_AP], 'kestrel_home',
                                       dbus.UInt32(2))
 
@@ -97,15 +130,10 @@ def main():
     obj(active).AddProperty(ACTIVE, 'Ip4Config', dbus.ObjectPath(ip4))
     obj(device).AddProperty(DEVICE, 'Ip4Config', dbus.ObjectPath(ip4))
 
-    # Properties current NetworkManager has and the template does not.
     obj(device).AddProperty(WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath(paths[SAVED_AP]))
-    boot_ms = int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
-    obj(device).AddProperty(WIRELESS, 'LastScan', dbus.Int64(boot_ms))
-    obj(device).AddMethod(WIRELESS, 'RequestScan', 'a{sv}', '', RESCAN)
-    obj(MANAGER).AddProperty(NM, 'AllDevices', dbus.Array([dbus.ObjectPath(device)], signature='o'))
 
     mock.SetGlobalConnectionState(dbus.UInt32(70))
-    print(f'Wi-Fi: wlan0 sees {len(ACCESS_POINTS)} networks, connected to "Kestrel Home"')
+    print(f'Wi-Fi: wlan0 sees {total} networks, connected to "Kestrel Home"')
     return 0
 
 
