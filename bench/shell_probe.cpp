@@ -431,6 +431,6 @@ int main(int argc, char *argv[])
             return clock && !clock->property("text").toString().isEmpty();
         }, afterFrame);
     }, Qt::DirectConnection);
-    nmClient().connectToDaemon(&engine, [&engine] { engine.load(Shell::rootUrl()); });
+    Shell::start(engine);
     return app.exec();
 }

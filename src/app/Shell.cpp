@@ -2,12 +2,13 @@
 
 #include "core/Diagnostics.h"
 #include "core/Preferences.h"
+#include "network/NetworkManagerClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QQmlEngine>
+#include <QQmlApplicationEngine>
 
 namespace Shell {
 
@@ -53,6 +54,11 @@ void prepareEngine(QQmlEngine &engine)
 QUrl rootUrl()
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavik/src/app/TavikShell.qml"));
+}
+
+void start(QQmlApplicationEngine &engine)
+{
+    nmClient().connectToDaemon(&engine, [&engine] { engine.load(rootUrl()); });
 }
 
 } // namespace Shell

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+class QQmlApplicationEngine;
 class QQmlEngine;
 
 // Start-up pieces shared by the executable, the tests and the benchmarks.
@@ -19,5 +20,9 @@ void prepareEngine(QQmlEngine &engine);
 
 // The root view of the shell.
 QUrl rootUrl();
+
+// Loads the root view into engine once the NetworkManager mirror has loaded (or found
+// NetworkManager absent), so that every network read afterwards answers at once.
+void start(QQmlApplicationEngine &engine);
 
 } // namespace Shell

@@ -1,5 +1,4 @@
 #include "app/Shell.h"
-#include "network/NetworkManagerClient.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -23,8 +22,6 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     Shell::prepareEngine(engine);
-    // The interface starts once the NetworkManager mirror has loaded (or found NetworkManager
-    // absent), so that every network read afterwards answers at once.
-    nmClient().connectToDaemon(&engine, [&engine] { engine.load(Shell::rootUrl()); });
+    Shell::start(engine);
     return app.exec();
 }
