@@ -23,7 +23,9 @@ Row {
     function openMeasuringDialog() {
         const dialog = measuringDialog.createObject(bar)
         dialog.closed.connect(function() {
-            barState.measuringDialogClosed()
+            // At shutdown the dialog closes after the bar's state has gone.
+            if (barState)
+                barState.measuringDialogClosed()
             dialog.destroy()
         })
         dialog.open()
