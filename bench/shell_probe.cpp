@@ -244,24 +244,6 @@ void runFlood(QQuickWindow *window, FakeService *service, int rate, double secon
     });
 }
 
-// Any object by objectName under an item: items, and the plain objects (popups, page states)
-// they hold.
-QObject *findObject(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    if (QObject *own = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return own;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QObject *found = findObject(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // Polls every 20 ms until found() gives an object, then calls then(object); exits after 20 s.
 void whenFound(QQuickWindow *window, const char *what, std::function<QObject *()> found, std::function<void(QObject *)> then)
 {
@@ -385,12 +367,12 @@ int main(int argc, char *argv[])
                 return;
             }
             whenFound(window, "the settings dialog did not open", [window] {
-                return findObject(window->contentItem(), QStringLiteral("settingsMenu"));
+                return window->findChild<QObject *>(QStringLiteral("settingsMenu"));
             }, [window, &opt](QObject *) {
                 WidgetNavigator::instance().pushRoute(QVariantMap{{QStringLiteral("page"), QStringLiteral("wifi")},
                                                                   {QStringLiteral("heading"), QStringLiteral("Wifi")}});
                 whenFound(window, "the Wi-Fi list did not fill", [window, &opt]() -> QObject * {
-                    auto *wifi = qobject_cast<WifiState *>(findObject(window->contentItem(), QStringLiteral("wifiState")));
+                    auto *wifi = window->findChild<WifiState *>(QStringLiteral("wifiState"));
                     return wifi && wifi->availableNetworks().size() >= opt.wifiNetworks ? wifi : nullptr;
                 }, [window, &opt](QObject *wifi) {
                     QTimer::singleShot(2000, window, [window, wifi, &opt] {
