@@ -270,6 +270,7 @@ private Q_SLOTS:
     // questions and to the offer; every later answer is the first option.
     void survey()
     {
+        // A fixed coin, so that the walk is the same on every run.
         surveyController().setFairBit([] { return true; });
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)},
                                  {QStringLiteral("survey_at"), inSeconds(-5)}});
