@@ -131,22 +131,30 @@ private:
     QDBusConnection m_bus{QString()};
 };
 
-// Waits (polling) until the dialog's weight text is on screen, then calls then(item).
-void whenDialogOpen(QQuickWindow *window, const QString &name, std::function<void(QQuickItem *)> then)
+// Polls every 20 ms until found() gives an object, then calls then(object); exits after 20 s.
+void whenFound(QQuickWindow *window, const QByteArray &what, std::function<QObject *()> found, std::function<void(QObject *)> then)
 {
     auto *poll = new QTimer(window);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     QObject::connect(poll, &QTimer::timeout, window, [=] {
-        if (QQuickItem *item = probe::findItem(window->contentItem(), name)) {
+        if (QObject *object = found()) {
             poll->deleteLater();
-            then(item);
-        } else if (waited->elapsed() > 15000) {
-            std::printf("error the weighing dialog did not open (no item \"%s\")\n", qPrintable(name));
+            then(object);
+        } else if (waited->elapsed() > 20000) {
+            std::printf("error %s\n", what.constData());
             QCoreApplication::exit(3);
         }
     });
     poll->start(20);
+}
+
+// Waits until the dialog's item called name is on screen, then calls then(item).
+void whenDialogOpen(QQuickWindow *window, const QString &name, std::function<void(QQuickItem *)> then)
+{
+    const QByteArray what = "the weighing dialog did not open (no item \"" + name.toUtf8() + "\")";
+    whenFound(window, what, [window, name] { return probe::findItem(window->contentItem(), name); },
+              [then](QObject *item) { then(static_cast<QQuickItem *>(item)); });
 }
 
 // Reaction: one signal at a time, each after the previous one's frame and a random gap so that
@@ -242,24 +250,6 @@ void runFlood(QQuickWindow *window, FakeService *service, int rate, double secon
         probe::report("flood_rss_growth_kb", double(probe::statusKb("VmRSS") - rssBefore));
         QCoreApplication::exit(0);
     });
-}
-
-// Polls every 20 ms until found() gives an object, then calls then(object); exits after 20 s.
-void whenFound(QQuickWindow *window, const char *what, std::function<QObject *()> found, std::function<void(QObject *)> then)
-{
-    auto *poll = new QTimer(window);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, window, [=] {
-        if (QObject *object = found()) {
-            poll->deleteLater();
-            then(object);
-        } else if (waited->elapsed() > 20000) {
-            std::printf("error %s\n", what);
-            QCoreApplication::exit(3);
-        }
-    });
-    poll->start(20);
 }
 
 // The Wi-Fi page's scan loop over a crowded list: each update of the Available list (a scan
