@@ -122,12 +122,20 @@ class Gallery : public QObject
         return true;
     }
 
-    // Shown, fully faded in, and no page transition running.
+    // Shown, fully faded in, and no page transition running: neither the main page stack's
+    // nor one of a stack the item sits in (the settings dialog slides its pages in).
     static bool settled(Screen &screen, QQuickItem *item)
     {
+        if (!item || !item->isVisible() || !qFuzzyCompare(effectiveOpacity(item), 1.0))
+            return false;
         QQuickItem *stack = screen.ui.find(QStringLiteral("pageStack"));
-        return item && item->isVisible() && qFuzzyCompare(effectiveOpacity(item), 1.0)
-            && (!stack || !stack->property("busy").toBool());
+        if (stack && stack->property("busy").toBool())
+            return false;
+        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                return false;
+        }
+        return true;
     }
     static bool settled(Screen &screen, const QString &objectName)
     {
@@ -346,9 +354,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filled");   // an item that shows the services have answered
         QTest::newRow("settings-biosensor") << "Biosensor" << "devicesWidget" << "pairedCard";
         QTest::newRow("settings-scale") << "Scale" << "devicesWidget" << "pairedCard";
-        QTest::newRow("settings-wifi") << "Wifi" << "wifiWidget" << "";
+        QTest::newRow("settings-wifi") << "Wifi" << "wifiWidget" << "wifiAvailableRow0";
         QTest::newRow("settings-power") << "Power" << "powerWidget" << "";
-        QTest::newRow("settings-about") << "About" << "aboutWidget" << "";
+        QTest::newRow("settings-about") << "About" << "aboutWidget" << "aboutCloudMark";
     }
     void settingsPage()
     {
