@@ -80,7 +80,8 @@ private Q_SLOTS:
         }()), 8000);
         QCOMPARE(trailing(ui, "aboutShell"), QStringLiteral("v0.1.2"));
         QCOMPARE(trailing(ui, "aboutService"), QStringLiteral("tavik-connectivity 9.9.9"));
-        QVERIFY2(shellAt >= 1000 && serviceAt >= 1500 && cloudAt >= 3000,
+        // Qt's default (coarse) timers may fire up to 5 % early.
+        QVERIFY2(shellAt >= 950 && serviceAt >= 1425 && cloudAt >= 2850,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(shellAt).arg(serviceAt).arg(cloudAt)));
         QVERIFY(shellAt < serviceAt && serviceAt < cloudAt);
         QTRY_VERIFY(ui.find(QStringLiteral("aboutCloudMark")));
