@@ -250,6 +250,53 @@ private Q_SLOTS:
         }
     }
 
+    // The shipped "Opening" against the positional rules: the first three options (feeling
+    // worst) offer the monitoring and never end early; from the fourth on (feeling well) a true
+    // coin ends the survey at once. Every option that feels unwell leads on to the symptoms.
+    void shippedOpeningFollowsThePositionalRules_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("offers");
+        QTest::addColumn<bool>("endsEarly");
+        QTest::addColumn<bool>("asksSymptoms");
+        QTest::newRow("0") << 0 << "Sick" << true << false << true;
+        QTest::newRow("1") << 1 << "Unwell" << true << false << true;
+        QTest::newRow("2") << 2 << "Okay" << true << false << true;
+        QTest::newRow("3") << 3 << "Good" << false << true << true;
+        QTest::newRow("4") << 4 << "Great" << false << true << false;
+    }
+    void shippedOpeningFollowsThePositionalRules()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, label);
+        QFETCH(bool, offers);
+        QFETCH(bool, endsEarly);
+        QFETCH(bool, asksSymptoms);
+        for (const bool coin : {true, false}) {
+            ScopedDataHome home;
+            ScriptedBits scripted;
+            *scripted.bits = {coin};
+            SurveyController c(QString::fromLatin1(SurveyController::kQuestionsFile),
+                               QString::fromLatin1(SurveyController::kGradingFile), scripted.source());
+            initAndWait(c, false);
+            QCOMPARE(c.questions().constFirst().choices.size(), 5);
+            QCOMPARE(c.questions().constFirst().choices.at(option).label, label);
+            c.insertAnswer(option);
+            const bool ended = c.answers().isEmpty();
+            QCOMPARE(ended, endsEarly && coin);
+            if (ended)
+                continue;
+            QCOMPARE(c.showWatchDialog(), offers);
+            const Question *next = c.getNextQuestion();
+            QCOMPARE(next != nullptr, asksSymptoms);
+            if (next)
+                QCOMPARE(next->question, QStringLiteral("Which of these have you noticed in the last 7 days?"));
+            else
+                QTRY_VERIFY(!c.grading());
+        }
+    }
+
     void grades_data()
     {
         QTest::addColumn<QString>("script");
