@@ -1,11 +1,14 @@
 #include "core/WallClockTimer.h"
 
+#include "core/Diagnostics.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -41,6 +44,11 @@ void WallClockTimer::cancel()
 {
     m_active = false;
     ++m_generation;
+    closeDescriptor();
+}
+
+void WallClockTimer::closeDescriptor()
+{
     if (m_notifier) {
         m_notifier->setEnabled(false);
         delete m_notifier;
@@ -65,13 +73,7 @@ void WallClockTimer::arm()
     if (m_fd < 0) {
         m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         if (m_fd < 0) {
-            // No timerfd (not Linux, or out of descriptors): fall back to an elapsed-time timer.
-            const int generation = m_generation;
-            const qint64 delay = m_instant - QDateTime::currentMSecsSinceEpoch();
-            QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, delay)), this, [this, generation] {
-                if (generation == m_generation && m_active)
-                    fire();
-            });
+            armFallback(QStringLiteral("timerfd_create"), errno);
             return;
         }
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -80,7 +82,26 @@ void WallClockTimer::arm()
     itimerspec deadline{};
     deadline.it_value.tv_sec = time_t(m_instant / 1000);
     deadline.it_value.tv_nsec = long((m_instant % 1000) * 1000000);
-    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &deadline, nullptr);
+    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &deadline, nullptr) != 0) {
+        const int error = errno;
+        closeDescriptor();
+        armFallback(QStringLiteral("timerfd_settime"), error);
+    }
+}
+
+void WallClockTimer::armFallback(const QString &what, int error)
+{
+    // Without a timerfd the task still runs, at the same instant counted as elapsed time
+    // (a later step of the clock is then not followed).
+    printLine(QStringLiteral("Wall-clock timer: %1 failed (%2); using a plain timer")
+                  .arg(what, QString::fromLocal8Bit(std::strerror(error))));
+    const int generation = m_generation;
+    const qint64 delay = m_instant - QDateTime::currentMSecsSinceEpoch();
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, delay)), Qt::PreciseTimer, this,
+                       [this, generation] {
+                           if (generation == m_generation && m_active)
+                               fire();
+                       });
 }
 
 void WallClockTimer::onReadable()

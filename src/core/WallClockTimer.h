@@ -31,6 +31,10 @@ Q_SIGNALS:
 
 private:
     void arm();
+    // Runs the task at the instant through an elapsed-time timer, after one printed line
+    // naming the call that failed.
+    void armFallback(const QString &what, int error);
+    void closeDescriptor();
     void onReadable();
     void fire();
 

@@ -2,8 +2,31 @@
 #include "core/Instants.h"
 #include "core/WallClockTimer.h"
 
+#include "TestEnv.h"
+
 #include <QDateTime>
 #include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+std::atomic<bool> g_settimeFails{false};
+}
+
+// Stands in for the C library's wrapper (the shell's library is linked statically into this
+// test, so its calls come here): fails on demand as the kernel may, passes through otherwise.
+extern "C" int timerfd_settime(int fd, int flags, const itimerspec *value, itimerspec *old) noexcept
+{
+    if (g_settimeFails) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return int(::syscall(SYS_timerfd_settime, fd, flags, value, old));
+}
 
 class TestTime : public QObject
 {
@@ -65,6 +88,24 @@ private Q_SLOTS:
         WallClockTimer::singleShot(due, &ctx, [&] { ranAt = QDateTime::currentMSecsSinceEpoch(); });
         QTRY_VERIFY(ranAt != 0);
         QVERIFY(ranAt >= due);
+    }
+
+    // A timerfd that cannot be armed must not stop the clock for ever: one line, and the task
+    // still runs at its instant.
+    void failedArmingFallsBackToAPlainTimer()
+    {
+        g_settimeFails = true;
+        StdoutCapture out;
+        QObject ctx;
+        qint64 ranAt = 0;
+        const qint64 due = QDateTime::currentMSecsSinceEpoch() + 300;
+        WallClockTimer::singleShot(due, &ctx, [&] { ranAt = QDateTime::currentMSecsSinceEpoch(); });
+        g_settimeFails = false;
+        QTRY_VERIFY(ranAt != 0);
+        QVERIFY2(ranAt >= due - 2, qPrintable(QString::number(ranAt - due)));
+        QCOMPARE(out.lines(),
+                 QStringList{QStringLiteral("Wall-clock timer: timerfd_settime failed (%1); using a plain timer")
+                                 .arg(QString::fromLocal8Bit(std::strerror(ENOMEM)))});
     }
 
     void disposalCancels()
