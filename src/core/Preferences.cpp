@@ -39,6 +39,18 @@ void deliver(QObject *context, QObject *fallback, std::function<void()> fn)
 Preferences::Preferences(QObject *parent)
     : QObject(parent)
 {
+    // The store is created at start-up, while the link still names the binary that runs.
+    applicationName();
+}
+
+const QString &Preferences::applicationName()
+{
+    // Read once: after a package upgrade has renamed a new binary over the running one, the
+    // link reads ".../tavik-shell (deleted)", and a name taken from it then would move every
+    // later write to another folder.
+    static const QString name =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).completeBaseName();
+    return name;
 }
 
 Preferences &Preferences::instance()
@@ -58,9 +70,7 @@ QString Preferences::locateFile(QString *error)
         }
         dataHome = home + QStringLiteral("/.local/share");
     }
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QString appName = QFileInfo(exe).completeBaseName();
-    const QString dir = dataHome + QLatin1Char('/') + appName;
+    const QString dir = dataHome + QLatin1Char('/') + applicationName();
     if (!QDir().mkpath(dir)) {
         *error = QStringLiteral("cannot create directory %1").arg(dir);
         return {};
@@ -94,10 +104,7 @@ bool Preferences::ensureLoaded(QString *error)
         if (!parsed.is_object()) {
             // A damaged file must not lock the tiles off for good: keep it for inspection and
             // start again from nothing.
-            const QString aside = path + QStringLiteral(".corrupt");
-            QFile::remove(aside);
-            QFile::rename(path, aside);
-            printLine(QStringLiteral("Preferences file is not a JSON object; moved it to %1 and started afresh").arg(aside));
+            setAside(path);
             parsed = Map::object();
         }
     }
@@ -105,6 +112,27 @@ bool Preferences::ensureLoaded(QString *error)
     m_loaded = true;
     applyUnsaved();
     return true;
+}
+
+void Preferences::setAside(const QString &path)
+{
+    // The newest damaged file is ".corrupt", older ones ".corrupt.1" (the one before) and up;
+    // the oldest beyond the last few are dropped.
+    const QString aside = path + QStringLiteral(".corrupt");
+    const auto numbered = [&aside](int n) { return n == 0 ? aside : aside + QLatin1Char('.') + QString::number(n); };
+    QFile::remove(numbered(kCorruptKept - 1));
+    for (int n = kCorruptKept - 2; n >= 0; --n) {
+        if (QFile::exists(numbered(n)))
+            QFile::rename(numbered(n), numbered(n + 1));
+    }
+    QFile file(path);
+    if (file.rename(aside)) {
+        printLine(QStringLiteral("Preferences file is not a JSON object; moved it to %1 and started afresh").arg(aside));
+    } else {
+        printLine(QStringLiteral("Preferences file is not a JSON object and could not be moved to %1 (%2); started "
+                                 "afresh, the next write replaces it")
+                      .arg(aside, file.errorString()));
+    }
 }
 
 void Preferences::applyUnsaved()

@@ -38,8 +38,16 @@ public:
                std::function<void(bool)> done = {});
 
     // Where the file lives now: XDG_DATA_HOME (if set and not empty) or HOME/.local/share,
-    // then the executable's base name. Creates the directory. Empty with error set on failure.
+    // then applicationName(). Creates the directory. Empty with error set on failure.
     static QString locateFile(QString *error);
+
+    // The base name of the running executable, without extension, as it was when the store
+    // was created at start-up (not read again later).
+    static const QString &applicationName();
+
+    // How many damaged files are kept beside the preferences file: ".corrupt" (the newest),
+    // ".corrupt.1" and up.
+    static constexpr int kCorruptKept = 5;
 
     // Typed readers of a loaded map; they throw TypeError when the stored value has another type.
     struct TypeError : std::runtime_error {
@@ -62,6 +70,8 @@ private:
     bool ensureLoaded(QString *error);
     bool writeFile(QString *error) const;
     void applyUnsaved();
+    // Moves a damaged file aside (keeping the last few) and says in one line where it went.
+    static void setAside(const QString &path);
 
     Map m_map = Map::object();
     Map m_unsaved = Map::object(); // written while the file could not be loaded

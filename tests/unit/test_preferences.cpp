@@ -200,6 +200,29 @@ private Q_SLOTS:
         QCOMPARE(readFile(home.preferencesFile()), QByteArray(R"({"measure_weight_at":7000})"));
     }
 
+    // Each damage found at a load is kept, newest as ".corrupt", and only the last few; the one
+    // printed line names where it went.
+    void earlierCorruptFilesAreKept()
+    {
+        ScopedDataHome home;
+        const QString file = home.preferencesFile();
+        const int rounds = Preferences::kCorruptKept + 2;
+        for (int round = 0; round < rounds; ++round) {
+            writeText(file, "broken " + QByteArray::number(round));
+            Preferences::instance().resetForTesting();
+            StdoutCapture out;
+            QVERIFY(readNow().ok);
+            QCOMPARE(out.text(), QStringLiteral("Preferences file is not a JSON object; moved it to %1 and started afresh\n")
+                                     .arg(file + ".corrupt"));
+        }
+        QVERIFY(!QFile::exists(file));
+        for (int n = 0; n < Preferences::kCorruptKept; ++n) {
+            const QString aside = file + ".corrupt" + (n ? "." + QString::number(n) : QString());
+            QCOMPARE(readFile(aside), "broken " + QByteArray::number(rounds - 1 - n));
+        }
+        QVERIFY(!QFile::exists(file + ".corrupt." + QString::number(Preferences::kCorruptKept)));
+    }
+
     void typedReadersRejectOtherTypes()
     {
         const Map map = Map::parse(R"({"survey_at":"soon","crucial_symptoms":[1],"measure_weight_at":null})");
