@@ -4,6 +4,9 @@
 //                                       after each write that reached the file
 //   tavik-pref-writer once KEY VALUE    writes one preference, prints "write ok|failed", reads it
 //                                       back from the store and prints "read <value>"
+//   tavik-pref-writer upgrade KEY VALUE prints "ready", waits for a line on standard input (the
+//                                       test replaces the binary meanwhile), then writes one
+//                                       preference and prints "write ok|failed" and the file
 //   --fsize BYTES (first)               caps the size of files it may write, SIGXFSZ ignored
 #include "core/Preferences.h"
 
@@ -37,6 +40,23 @@ int main(int argc, char *argv[])
         }
     }
 
+    if (args.value(0) == QLatin1String("upgrade")) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 3;
+        const std::string key = args.value(1).toStdString();
+        const std::string value = args.value(2).toStdString();
+        store.write(key, value, &app, [&](bool ok) {
+            QString error;
+            std::printf("write %s\n%s\n", ok ? "ok" : "failed", qPrintable(Preferences::locateFile(&error)));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+        return app.exec();
+    }
+
     if (args.value(0) == QLatin1String("once")) {
         const std::string key = args.value(1).toStdString();
         const std::string value = args.value(2).toStdString();
@@ -52,6 +72,6 @@ int main(int argc, char *argv[])
         });
         return app.exec();
     }
-    std::fprintf(stderr, "usage: tavik-pref-writer [--fsize BYTES] storm TAG | once KEY VALUE\n");
+    std::fprintf(stderr, "usage: tavik-pref-writer [--fsize BYTES] storm TAG | once KEY VALUE | upgrade KEY VALUE\n");
     return 2;
 }

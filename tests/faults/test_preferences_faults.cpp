@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <cstdio>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +115,44 @@ private Q_SLOTS:
         QTest::newRow("disk full") << "full" << "cannot write" << true;
         QTest::newRow("no HOME, no XDG_DATA_HOME") << "nohome" << "neither XDG_DATA_HOME nor HOME is set" << false;
     }
+    // A package upgrade renames a new binary over the running one, so /proc/self/exe then
+    // reads ".../tavik-pref-writer (deleted)": a write made after that still goes to the
+    // folder the process started with.
+    void writeAfterTheBinaryWasReplaced()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString data = root.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString installed = bin + QLatin1Char('/') + QLatin1String(kApp);
+        QVERIFY(QFile::copy(helperPath(), installed));
+
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        writer.setProcessEnvironment(env);
+        writer.start(installed, {QStringLiteral("upgrade"), QStringLiteral("survey_note"), QStringLiteral("kept")});
+        QVERIFY(writer.waitForStarted());
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine(), QByteArray("ready\n"));
+
+        // As dpkg does: the new file is written beside the old one and renamed over it.
+        const QString unpacked = installed + QStringLiteral(".dpkg-new");
+        QVERIFY(QFile::copy(helperPath(), unpacked));
+        QCOMPARE(::rename(QFile::encodeName(unpacked).constData(), QFile::encodeName(installed).constData()), 0);
+        const QString link = QFileInfo(QStringLiteral("/proc/%1/exe").arg(writer.processId())).symLinkTarget();
+        QVERIFY2(link.endsWith(QStringLiteral(" (deleted)")), qPrintable(link));
+
+        writer.write("go\n");
+        QVERIFY(writer.waitForFinished(10000));
+        const QList<QByteArray> out = writer.readAllStandardOutput().split('\n');
+        QCOMPARE(out.value(0), QByteArray("write ok"));
+        const QString expected = data + QLatin1Char('/') + QLatin1String(kApp) + QStringLiteral("/shared_preferences.json");
+        QCOMPARE(QString::fromLocal8Bit(out.value(1)), expected);
+        QCOMPARE(readFile(expected), QByteArray(R"({"survey_note":"kept"})"));
+        QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QLatin1String(kApp)});
+    }
+
     void unwritableDataDirectory()
     {
         QFETCH(QString, setup);
