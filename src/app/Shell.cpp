@@ -2,6 +2,7 @@
 
 #include "core/Diagnostics.h"
 #include "core/Preferences.h"
+#include "core/TimeZones.h"
 #include "network/NetworkManagerClient.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,11 @@ void registerPlugins()
     // The store finds its file through the data-directory lookup at every request; creating
     // it here fixes its place in the start-up order.
     Preferences::instance();
+}
+
+void followTimeZone()
+{
+    new TimeZoneWatcher(QStringLiteral("/etc/localtime"), QCoreApplication::instance());
 }
 
 void loadFonts()

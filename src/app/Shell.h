@@ -11,6 +11,9 @@ namespace Shell {
 // Installs the data-directory lookup and the preference store, in that order.
 void registerPlugins();
 
+// Follows changes of the host's time zone (/etc/localtime) for the life of the process.
+void followTimeZone();
+
 // Registers the bundled and system fonts the views use (Azeret Mono, Noto Color Emoji,
 // Material Icons). Missing files are reported, not fatal.
 void loadFonts();

@@ -18,6 +18,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     Shell::registerPlugins();
+    Shell::followTimeZone();
     Shell::loadFonts();
 
     QQmlApplicationEngine engine;

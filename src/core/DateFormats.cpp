@@ -28,9 +28,15 @@ QString fromIcu(const icu::UnicodeString &s)
 
 // Building an ICU formatter costs far more than using one; the shell uses a handful of
 // patterns on its one thread, so each is built once.
-icu::SimpleDateFormat *formatterFor(const QString &pattern)
+std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> &formatters()
 {
     static std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    return cache;
+}
+
+icu::SimpleDateFormat *formatterFor(const QString &pattern)
+{
+    auto &cache = formatters();
     auto it = cache.find(pattern);
     if (it != cache.end())
         return it->second.get();
@@ -76,6 +82,11 @@ QString skeleton(qint64 epochMs, const QString &skeleton)
         it = patterns.emplace(skeleton, fromIcu(best)).first;
     }
     return format(epochMs, it->second);
+}
+
+void forgetTimeZone()
+{
+    formatters().clear();
 }
 
 } // namespace DateFormats

@@ -13,4 +13,7 @@ QString pattern(qint64 epochMs, const QString &pattern);
 // Formats an instant with a CLDR skeleton such as "yMMMMd" (the locale picks the layout).
 QString skeleton(qint64 epochMs, const QString &skeleton);
 
+// Drops the formatters built so far: each holds the default time zone it was built with.
+void forgetTimeZone();
+
 } // namespace DateFormats

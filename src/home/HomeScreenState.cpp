@@ -6,6 +6,7 @@
 #include "core/Diagnostics.h"
 #include "core/Instants.h"
 #include "core/Preferences.h"
+#include "core/TimeZones.h"
 #include "core/WallClockTimer.h"
 #include "core/WidgetNavigator.h"
 #include "home/ProtocolMonitoring.h"
@@ -78,6 +79,11 @@ void HomeScreenState::setUp()
         armClock();
     });
     armClock();
+    // A new time zone shows at once, not at the next minute.
+    connect(&TimeZones::instance(), &TimeZones::changed, this, [this] {
+        getTime();
+        armClock();
+    });
 
     loadPref();
     loadProtocolPref();

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "core/Instants.h"
 #include "core/Preferences.h"
+#include "core/TimeZones.h"
 #include "core/WallClockTimer.h"
 #include "core/WidgetNavigator.h"
 #include "home/HomeScreenState.h"
@@ -9,6 +10,9 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cstdio>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -78,6 +82,41 @@ private Q_SLOTS:
         QCOMPARE(timers.first()->instant() % 60000, 0);
         QVERIFY(timers.first()->instant() > now - 1000 && timers.first()->instant() <= now + 60000);
         QTRY_COMPARE(state.timeText(), HomeScreenState::formatDateTime(QDateTime::currentMSecsSinceEpoch()));
+    }
+
+    // The zone is changed as a system does it: the localtime link is replaced by another.
+    // The clock shows the new zone's time at once, without a restart or waiting for a minute.
+    void clockFollowsATimeZoneChange()
+    {
+        ScopedDataHome home;
+        const QByteArray oldTz = qgetenv("TZ");
+        QTemporaryDir etc;
+        const QString link = etc.filePath(QStringLiteral("localtime"));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"), link));
+        TimeZoneWatcher watcher(link);
+        qputenv("TZ", "Europe/Berlin");
+        TimeZones::instance().reload();
+
+        HomeScreenState state;
+        state.setUp();
+        // 12-hour "hh:mm" of the current time at a fixed offset from UTC.
+        auto clockAt = [](int offsetMinutes) {
+            const QTime t = QDateTime::currentDateTimeUtc().addSecs(offsetMinutes * 60).time();
+            const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+            return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+        };
+        const int berlin = QTimeZone("Europe/Berlin").offsetFromUtc(QDateTime::currentDateTimeUtc()) / 60;
+        QTRY_COMPARE(state.timeText(), clockAt(berlin));
+
+        qputenv("TZ", "Asia/Kolkata");
+        const QString next = etc.filePath(QStringLiteral("localtime.new"));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/zoneinfo/Asia/Kolkata"), next));
+        QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(state.timeText(), clockAt(5 * 60 + 30), 5000);
+        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 5 * 3600 + 1800);
+
+        qputenv("TZ", oldTz);
+        TimeZones::instance().reload();
     }
 
     void countdown_data()
