@@ -24,6 +24,6 @@ ListView {
         width: ListView.view.width
         title: modelData.first
         iconCode: modelData.second && modelData.second.first ? modelData.second.first : ""
-        trailingText: String(modelData.second ? modelData.second.second : undefined)
+        trailingText: TextForm.of(modelData.second ? modelData.second.second : undefined)
     }
 }

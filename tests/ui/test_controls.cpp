@@ -317,15 +317,21 @@ private Q_SLOTS:
         UiHarness ui;
         QVERIFY(ui.loadInline(header + "\n"
             "StatusList { rows: [ { first: \"Signal\", second: { first: \"\\ue63e\", second: 72 } },\n"
-            "                     { first: \"Secure\", second: { first: \"\\ue897\", second: true } } ] }"));
-        QTRY_VERIFY(ui.find(QStringLiteral("statusRow1")));
+            "                     { first: \"Secure\", second: { first: \"\\ue897\", second: true } },\n"
+            "                     { first: \"Gateway\", second: { first: \"\\ue897\" } },\n"
+            "                     { first: \"DNS\", second: { first: \"\\ue897\", second: null } },\n"
+            "                     { first: \"Speed\", second: { first: \"\\ue897\", second: 2.5 } },\n"
+            "                     { first: \"Bands\", second: { first: \"\\ue897\", second: [\"2.4\", 5, null] } } ] }"));
+        QTRY_VERIFY(ui.find(QStringLiteral("statusRow5")));
         QStringList texts;
-        for (const char *name : {"statusRow0", "statusRow1"})
+        for (const char *name : {"statusRow0", "statusRow1", "statusRow2", "statusRow3", "statusRow4", "statusRow5"})
             texts << ui.find(QString::fromLatin1(name))
                          ->findChild<QQuickItem *>(QStringLiteral("listItemDataTrailingText"))
                          ->property("text")
                          .toString();
-        QCOMPARE(texts, (QStringList{QStringLiteral("72"), QStringLiteral("true")}));
+        // An absent value reads "null", as it prints everywhere else in the system.
+        QCOMPARE(texts, (QStringList{QStringLiteral("72"), QStringLiteral("true"), QStringLiteral("null"),
+                                     QStringLiteral("null"), QStringLiteral("2.5"), QStringLiteral("[2.4, 5, null]")}));
     }
 
     void betterAlertDialog()
