@@ -6,8 +6,11 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -107,16 +110,81 @@ void printUnhandled(const QString &operation, const QString &error)
 
 // ---------------------------------------------------------------------------------------------
 
-SignalSourceBase::SignalSourceBase(QDBusConnection bus, const QString &service, const QString &path,
-                                   const QString &interface, const QString &member, const QString &signature)
+ServiceOwner::ServiceOwner(QDBusConnection bus, const QString &service, QObject *parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_service(service)
+{
+}
+
+void ServiceOwner::start()
+{
+    if (m_started || !m_bus.isConnected())
+        return;
+    m_started = true;
+    // The watcher's rule goes out before the lookup, so no change of owner falls between them:
+    // a change reported before the lookup's answer is older than that answer.
+    auto *watcher = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) { setOwner(newOwner); });
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetNameOwner"));
+    call << m_service;
+    auto *lookup = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(lookup, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        // An error (most often NameHasNoOwner) means nobody owns the name now.
+        setOwner(reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString());
+    });
+}
+
+void ServiceOwner::setOwner(const QString &owner)
+{
+    if (m_known && owner == m_owner)
+        return;
+    m_known = true;
+    m_owner = owner;
+    Q_EMIT ownerChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SignalSourceBase::SignalSourceBase(QDBusConnection bus, ServiceOwner *owner, const QString &service,
+                                   const QString &path, const QString &interface, const QString &member,
+                                   const QString &signature)
     : m_bus(std::move(bus))
+    , m_owner(owner)
     , m_service(service)
     , m_path(path)
     , m_interface(interface)
     , m_member(member)
     , m_signature(signature)
-    , m_receiver(std::make_unique<ConnectivitySignalReceiver>([this](const QDBusMessage &m) { dispatch(m); }))
+    , m_receiver(std::make_unique<ConnectivitySignalReceiver>([this](const QDBusMessage &m) { receive(m); }))
 {
+    QObject::connect(m_owner, &ServiceOwner::ownerChanged, m_receiver.get(), [this] { releaseWaiting(); });
+}
+
+void SignalSourceBase::receive(const QDBusMessage &message)
+{
+    if (!m_owner->isKnown()) {
+        if (m_waiting.size() >= kMaxWaiting)
+            m_waiting.removeFirst();
+        m_waiting.append(message);
+        return;
+    }
+    if (!m_owner->owner().isEmpty() && message.service() == m_owner->owner())
+        dispatch(message);
+}
+
+void SignalSourceBase::releaseWaiting()
+{
+    // In arrival order; a handler may add new listeners but messages arrive only from the loop.
+    const QList<QDBusMessage> waiting = std::exchange(m_waiting, {});
+    for (const QDBusMessage &message : waiting)
+        receive(message);
 }
 
 SignalSourceBase::~SignalSourceBase()
@@ -124,7 +192,7 @@ SignalSourceBase::~SignalSourceBase()
     // Only sources of a client that is itself destroyed get here (tests); the process-wide
     // client keeps its subscriptions to the end.
     if (m_subscribed)
-        m_bus.disconnect(m_service, m_path, m_interface, m_member, m_receiver.get(), SLOT(receive(QDBusMessage)));
+        m_bus.disconnect(QString(), m_path, m_interface, m_member, m_receiver.get(), SLOT(receive(QDBusMessage)));
 }
 
 bool SignalSourceBase::subscribe(QString *error)
@@ -132,9 +200,10 @@ bool SignalSourceBase::subscribe(QString *error)
     if (m_subscribed)
         return true;
     // No signature given: every body reaches receive(), which reports a mismatch as an error
-    // event instead of dropping it silently. The service name makes QtDBus add it as the
-    // rule's sender and follow its current owner.
-    m_subscribed = m_bus.connect(m_service, m_path, m_interface, m_member, m_receiver.get(),
+    // event instead of dropping it silently. No sender either: receive() checks it against the
+    // owner, which is looked up asynchronously.
+    m_owner->start();
+    m_subscribed = m_bus.connect(QString(), m_path, m_interface, m_member, m_receiver.get(),
                                  SLOT(receive(QDBusMessage)));
     if (!m_subscribed && error) {
         const QDBusError busError = m_bus.lastError();
@@ -159,11 +228,12 @@ ComTavikConnectivityManager::ComTavikConnectivityManager(QDBusConnection bus, co
     : QObject(parent)
     , m_bus(bus)
     , m_path(path)
-    , m_availableBiosensors(bus, QLatin1String(kService), path, QLatin1String(kInterface))
-    , m_availableScales(bus, QLatin1String(kService), path, QLatin1String(kInterface))
-    , m_biosensorHealth(bus, QLatin1String(kService), path, QLatin1String(kInterface))
-    , m_scaleData(bus, QLatin1String(kService), path, QLatin1String(kInterface))
-    , m_scaleHealth(bus, QLatin1String(kService), path, QLatin1String(kInterface))
+    , m_owner(bus, QLatin1String(kService))
+    , m_availableBiosensors(bus, &m_owner, QLatin1String(kService), path, QLatin1String(kInterface))
+    , m_availableScales(bus, &m_owner, QLatin1String(kService), path, QLatin1String(kInterface))
+    , m_biosensorHealth(bus, &m_owner, QLatin1String(kService), path, QLatin1String(kInterface))
+    , m_scaleData(bus, &m_owner, QLatin1String(kService), path, QLatin1String(kInterface))
+    , m_scaleHealth(bus, &m_owner, QLatin1String(kService), path, QLatin1String(kInterface))
 {
 }
 

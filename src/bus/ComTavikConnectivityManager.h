@@ -32,13 +32,44 @@ private:
     std::function<void(const QDBusMessage &)> m_onMessage;
 };
 
+// Who owns a well-known bus name, learnt without blocking: one asynchronous GetNameOwner at
+// start, then the bus's NameOwnerChanged (also across restarts of the service). Nothing is sent
+// before start().
+class ServiceOwner : public QObject
+{
+    Q_OBJECT
+public:
+    ServiceOwner(QDBusConnection bus, const QString &service, QObject *parent = nullptr);
+
+    void start();
+    // The owner is known once the lookup has answered (or a change of owner was seen).
+    bool isKnown() const { return m_known; }
+    // The owner's unique name; empty while nobody owns the name.
+    QString owner() const { return m_owner; }
+
+Q_SIGNALS:
+    // The owner became known, or changed.
+    void ownerChanged();
+
+private:
+    void setOwner(const QString &owner);
+
+    QDBusConnection m_bus;
+    QString m_service;
+    bool m_started = false;
+    bool m_known = false;
+    QString m_owner;
+};
+
 // The bus side of a signal source: one match rule per source, added at the first subscription
 // and kept for the life of the source. Only signals sent by the current owner of the service
-// name are let through (QtDBus follows the name's owner, also across restarts of the service).
+// name are let through. The rule names no sender (with a well-known name there QtDBus would
+// look its owner up with a blocking call); ServiceOwner tells the owner, and signals that come
+// before it has answered wait for the answer.
 class SignalSourceBase
 {
 public:
-    SignalSourceBase(QDBusConnection bus, const QString &service, const QString &path,
+    SignalSourceBase(QDBusConnection bus, ServiceOwner *owner, const QString &service, const QString &path,
                      const QString &interface, const QString &member, const QString &signature);
     virtual ~SignalSourceBase();
     SignalSourceBase(const SignalSourceBase &) = delete;
@@ -59,7 +90,15 @@ protected:
     QObject *context() const { return m_receiver.get(); }
 
 private:
+    void receive(const QDBusMessage &message);
+    void releaseWaiting();
+
+    // Signals kept while the owner is unknown, at most this many (the newest).
+    static constexpr int kMaxWaiting = 1000;
+
     QDBusConnection m_bus;
+    ServiceOwner *m_owner;
+    QList<QDBusMessage> m_waiting;
     QString m_service;
     QString m_path;
     QString m_interface;
@@ -74,8 +113,9 @@ template <typename Record>
 class SignalSource : public SignalSourceBase
 {
 public:
-    SignalSource(QDBusConnection bus, const QString &service, const QString &path, const QString &interface)
-        : SignalSourceBase(std::move(bus), service, path, interface, QString::fromLatin1(Record::kMember),
+    SignalSource(QDBusConnection bus, ServiceOwner *owner, const QString &service, const QString &path,
+                 const QString &interface)
+        : SignalSourceBase(std::move(bus), owner, service, path, interface, QString::fromLatin1(Record::kMember),
                            QString::fromLatin1(Record::kSignature))
     {
     }
@@ -236,6 +276,7 @@ private:
 
     QDBusConnection m_bus;
     QString m_path;
+    ServiceOwner m_owner;
     // In the order the service's interface lists them.
     SignalSource<ComTavikConnectivityManagerAvailableBiosensors> m_availableBiosensors;
     SignalSource<ComTavikConnectivityManagerAvailableScales> m_availableScales;

@@ -7,8 +7,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -463,7 +465,10 @@ private slots:
                 fromClient = line.contains(QStringLiteral("sender=%1 ").arg(bus.baseService()));
                 member = line.section(QStringLiteral("member="), 1).trimmed();
             } else if (fromClient && line.contains(QLatin1String("member='ScaleHealth'"))) {
-                QVERIFY2(line.contains(QLatin1String("sender='com.Tavik.Connectivity.Manager'")), qPrintable(line));
+                // No sender in the rule: naming the service there makes QtDBus look its owner up
+                // with a blocking call. The client checks each signal's sender itself
+                // (lookalikeFromAnotherConnectionIsIgnored).
+                QVERIFY2(!line.contains(QLatin1String("sender=")), qPrintable(line));
                 QVERIFY2(line.contains(QLatin1String("path='/com/Tavik/Connectivity/Manager'")), qPrintable(line));
                 added += member == QLatin1String("AddMatch");
                 removed += member == QLatin1String("RemoveMatch");
@@ -538,6 +543,34 @@ private slots:
         QCOMPARE(records.first().body(), 5u);
         QCOMPARE(records.first().sender, owner());
         dbusClient().disconnect(QString(), kPath, kIface, QStringLiteral("ScaleHealth"), &probe, SLOT(seen(QDBusMessage)));
+    }
+
+    // The first subscription does not wait for the bus to say who owns the service: with the
+    // bus daemon stopped, listen() returns (a blocking owner lookup would wait for the call's
+    // 25 s timeout), and once the daemon goes on the service's signals arrive.
+    void firstListenDoesNotWaitForTheBus()
+    {
+        const QString name = QStringLiteral("first-listen");
+        QDBusConnection fresh = QDBusConnection::connectToBus(m_bus.address(), name);
+        QVERIFY(fresh.isConnected());
+        const auto done = qScopeGuard([&name] { QDBusConnection::disconnectFromBus(name); });
+        const QDBusReply<uint> daemon = m_bus.connection().interface()->servicePid(QStringLiteral("org.freedesktop.DBus"));
+        QVERIFY(daemon.isValid());
+        {
+            ComTavikConnectivityManager client(fresh, kPath);
+            QObject ctx;
+            QList<quint32> bodies;
+            QCOMPARE(::kill(pid_t(daemon.value()), SIGSTOP), 0);
+            QElapsedTimer clock;
+            clock.start();
+            client.scaleHealth().listen(&ctx, [&](const auto &r) { bodies << r.body(); });
+            const qint64 took = clock.elapsed();
+            QCOMPARE(::kill(pid_t(daemon.value()), SIGCONT), 0);
+            QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+
+            QVERIFY(emitSignal(QStringLiteral("ScaleHealth"), QStringLiteral("u"), {6u}));
+            QTRY_COMPARE(bodies, QList<quint32>{6u});
+        }
     }
 
     // A reply arriving after its context has gone is dropped.
