@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Tavik
 
 // The survey's last page. "Finish", or 15 seconds without it, returns to the home screen by
-// closing every page above the first. Grading has already stored the due dates.
-// objectNames: "thankYouScreen", "thankYouText", "thankYouFinish".
+// closing every page above the first. Grading has already stored the due dates. The 15 seconds
+// count from the first frame that shows the page (ThankYouScreenState).
+// objectNames: "thankYouScreen", "thankYouState", "thankYouText", "thankYouFinish".
 Rectangle {
     id: page
     objectName: "thankYouScreen"
@@ -14,17 +15,20 @@ Rectangle {
     readonly property real screenHeight: height
 
     function goHome() {
+        thankYouState.finish()
         const stack = page.StackView.view
         if (stack)
             stack.pop(null)
     }
 
-    Timer {
-        objectName: "thankYouTimer"
-        interval: 15000
-        running: true
-        onTriggered: page.goHome()
+    ThankYouScreenState {
+        id: thankYouState
+        objectName: "thankYouState"
+        onTimedOut: page.goHome()
     }
+    // Activating: the page has just become visible, at the start of its entry transition.
+    StackView.onActivating: thankYouState.showing(page.Window.window)
+    StackView.onActivated: thankYouState.showing(page.Window.window)
 
     Column {
         anchors.left: parent.left

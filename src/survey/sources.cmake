@@ -3,6 +3,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/survey/ResponseScreenState.cpp src/survey/ResponseScreenState.h
   src/survey/SurveyController.cpp src/survey/SurveyController.h
   src/survey/SurveyDates.cpp src/survey/SurveyDates.h
+  src/survey/ThankYouScreenState.cpp src/survey/ThankYouScreenState.h
 )
 list(APPEND TAVIK_QML_FILES
   src/survey/ChoiceButton.qml

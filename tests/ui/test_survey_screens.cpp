@@ -4,7 +4,9 @@
 #include "core/WidgetNavigator.h"
 #include "survey/SurveyController.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+#include <functional>
 
 using Json = nlohmann::ordered_json;
 
@@ -29,6 +31,7 @@ class TestSurveyScreens : public QObject
 
     std::unique_ptr<UiHarness> m_ui;
     QQuickItem *m_stack = nullptr;
+    QQuickWindow *m_window = nullptr;
 
     // The page named name, once the stack has finished moving to it.
     QQuickItem *page(const QString &name)
@@ -60,12 +63,22 @@ class TestSurveyScreens : public QObject
 
     int depth() const { return m_stack->property("depth").toInt(); }
 
+    std::function<void()> m_depthChangedAt;
+
+public Q_SLOTS:
+    void noteDepth()
+    {
+        if (m_depthChangedAt)
+            m_depthChangedAt();
+    }
+
 private Q_SLOTS:
     void init()
     {
         surveyController().setFairBit([] { return true; });
         m_ui = std::make_unique<UiHarness>();
-        QVERIFY(m_ui->loadRoot());
+        m_window = m_ui->loadRoot();
+        QVERIFY(m_window);
         m_stack = m_ui->find("pageStack");
         QVERIFY(m_stack);
     }
@@ -159,20 +172,49 @@ private Q_SLOTS:
         QTRY_COMPARE(depth(), 1);
     }
 
+    // Without a touch the thank-you page returns home 15 s after the first frame that shows
+    // it, counted on the wall clock (a QTimer may fire up to 5 % early; a little late for the
+    // pop and the frames around it).
     void thankYouReturnsHomeByItself()
     {
         ScopedDataHome home;
         openSurvey();
         tap("questionNext");
         QVERIFY(page("responseScreen"));
-        tap("choice0"); // "Great" leads nowhere: the survey ends here
+        tap("choice0"); // "Sick": on to the symptoms
+        tap("responseNext");
+        QVERIFY(page("questionScreen"));
+        tap("questionNext");
+        QVERIFY(page("responseScreen"));
+        tap("choice5"); // "None of these": the survey ends here
         tap("responseNext");
         QTRY_VERIFY(m_ui->find("wtachDialogTitle") && m_ui->find("wtachDialogTitle")->isVisible());
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 firstShown = -1, returned = -1;
+        const auto frames = connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            QQuickItem *thankYou = m_ui->find("thankYouScreen");
+            if (firstShown < 0 && thankYou && thankYou->isVisible() && thankYou->opacity() > 0)
+                firstShown = clock.elapsed();
+        }, Qt::DirectConnection);
+        const auto depthChanges = connect(m_stack, SIGNAL(depthChanged()), this, SLOT(noteDepth()));
+        m_depthChangedAt = [&] {
+            if (returned < 0 && depth() == 1)
+                returned = clock.elapsed();
+        };
+
         tap("wtachDialogStart");
         QVERIFY(page("thankYouScreen"));
         QVERIFY(stored(home).value("protocol_till", qint64(0)) > 0);
         QCOMPARE(depth(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(depth(), 1, 17000);
+        QTRY_VERIFY_WITH_TIMEOUT(returned >= 0, 20000);
+        disconnect(frames);
+        disconnect(depthChanges);
+        m_depthChangedAt = nullptr;
+        QVERIFY(firstShown >= 0);
+        const qint64 shownFor = returned - firstShown;
+        QVERIFY2(shownFor >= 15000 * 95 / 100 && shownFor <= 15000 + 500, qPrintable(QString::number(shownFor)));
     }
 
     void previousOnTheFirstQuestionLeaves()

@@ -1,0 +1,52 @@
+#include "survey/ThankYouScreenState.h"
+
+#include <QQuickWindow>
+
+ThankYouScreenState::ThankYouScreenState(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kTimeoutMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_done = true;
+        Q_EMIT countingChanged();
+        Q_EMIT timedOut();
+    });
+}
+
+void ThankYouScreenState::showing(QQuickWindow *window)
+{
+    if (m_done || m_timer.isActive() || m_frame)
+        return;
+    if (!window) {
+        start();
+        return;
+    }
+    // frameSwapped may come from the render thread; the connection queues it to this thread.
+    m_frame = connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        disconnect(m_frame);
+        m_frame = {};
+        start();
+    });
+    window->update();
+}
+
+void ThankYouScreenState::start()
+{
+    if (m_done)
+        return;
+    m_timer.start();
+    Q_EMIT countingChanged();
+}
+
+void ThankYouScreenState::finish()
+{
+    m_done = true;
+    disconnect(m_frame);
+    m_frame = {};
+    if (m_timer.isActive()) {
+        m_timer.stop();
+        Q_EMIT countingChanged();
+    }
+}
