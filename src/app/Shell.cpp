@@ -1,5 +1,7 @@
 #include "app/Shell.h"
 
+#include "app/ServiceNotifier.h"
+
 #include "core/Diagnostics.h"
 #include "core/Preferences.h"
 #include "core/TimeZones.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 namespace Shell {
 
@@ -64,7 +67,14 @@ QUrl rootUrl()
 
 void start(QQmlApplicationEngine &engine)
 {
-    nmClient().connectToDaemon(&engine, [&engine] { engine.load(rootUrl()); });
+    // Under systemd: the watchdog is fed from now on, also while NetworkManager is awaited.
+    auto *notifier = new ServiceNotifier(&engine);
+    notifier->start();
+    nmClient().connectToDaemon(&engine, [&engine, notifier] {
+        engine.load(rootUrl());
+        const QList<QObject *> roots = engine.rootObjects();
+        notifier->readyAfterFirstFrame(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst()));
+    });
 }
 
 } // namespace Shell

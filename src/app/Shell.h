@@ -25,7 +25,8 @@ void prepareEngine(QQmlEngine &engine);
 QUrl rootUrl();
 
 // Loads the root view into engine once the NetworkManager mirror has loaded (or found
-// NetworkManager absent), so that every network read afterwards answers at once.
+// NetworkManager absent), so that every network read afterwards answers at once. Under
+// systemd it feeds the watchdog from the start and reports ready after the first frame.
 void start(QQmlApplicationEngine &engine);
 
 } // namespace Shell

@@ -1,5 +1,6 @@
 list(APPEND TAVIK_CPP_SOURCES
   src/app/MyTheme.cpp src/app/MyTheme.h
+  src/app/ServiceNotifier.cpp src/app/ServiceNotifier.h
   src/app/Shell.cpp src/app/Shell.h
 )
 list(APPEND TAVIK_QML_FILES

@@ -4,6 +4,9 @@
 qt_add_executable(tavik-pref-writer ${CMAKE_CURRENT_LIST_DIR}/pref_writer.cpp)
 target_link_libraries(tavik-pref-writer PRIVATE tavikshell)
 add_dependencies(faults_test_preferences_faults tavik-pref-writer)
+# The watchdog test runs the shell itself.
+target_compile_definitions(faults_test_watchdog PRIVATE TAVIK_SHELL_BINARY="$<TARGET_FILE:tavik-shell>")
+add_dependencies(faults_test_watchdog tavik-shell)
 
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
 foreach(src ${fuzz_sources})

@@ -33,7 +33,7 @@ deb=${debs[0]}
 field() { dpkg-deb -f "$deb" "$1"; }
 check "package is named tavik-shell" test "$(field Package)" = tavik-shell
 depends=$(field Depends)
-for dep in libqt6core6 libqt6qml6 qt6-qpa-plugins qml6-module-qtquick-controls \
+for dep in libqt6core6 libqt6qml6 libsystemd0 qt6-qpa-plugins qml6-module-qtquick-controls \
            qml6-module-qtquick-virtualkeyboard fonts-material-design-icons-iconfont polkitd; do
   check "depends on $dep" grep -q "\\b$dep\\b" <<<"$depends"
 done
@@ -77,7 +77,8 @@ check "launcher keeps a platform set by the unit" bash -c "env -u QT_QUICK_BACKE
 
 # --- systemd unit and sysusers ---
 unit="$root/usr/lib/systemd/system/tavik-shell.service"
-for key in 'User=tavik-shell' 'Restart=on-failure' 'ExecStart=/usr/libexec/tavik-shell/tavik-shell-launch' 'WantedBy=multi-user.target'; do
+for key in 'User=tavik-shell' 'Type=notify' 'WatchdogSec=20' 'Restart=on-failure' \
+           'ExecStart=/usr/libexec/tavik-shell/tavik-shell-launch' 'WantedBy=multi-user.target'; do
   check "unit has $key" grep -qx "$key" "$unit"
 done
 if command -v systemd-analyze >/dev/null; then
