@@ -354,7 +354,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filled");   // an item that shows the services have answered
         QTest::newRow("settings-biosensor") << "Biosensor" << "devicesWidget" << "pairedCard";
         QTest::newRow("settings-scale") << "Scale" << "devicesWidget" << "pairedCard";
-        QTest::newRow("settings-wifi") << "Wifi" << "wifiWidget" << "wifiAvailableRow0";
+        QTest::newRow("settings-wifi-connected") << "Wifi" << "wifiWidget" << "statusRow2";
         QTest::newRow("settings-power") << "Power" << "powerWidget" << "";
         QTest::newRow("settings-about") << "About" << "aboutWidget" << "aboutCloudMark";
     }
@@ -396,13 +396,18 @@ private Q_SLOTS:
         save(*screen, QStringLiteral("settings-qr"));
     }
 
-    // A secured network tapped in the Wi-Fi list asks for its password.
+    // "Disconnect" in the connected view leads to the lists; a secured network tapped there
+    // asks for its password.
     void passwordSheet()
     {
         auto screen = openSettings();
         QVERIFY(screen);
         QVERIFY(tapText(*screen, QStringLiteral("Wifi")));
         QTRY_VERIFY(settled(*screen, QStringLiteral("wifiWidget")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiDisconnect")), 10000);
+        UiHarness::tap(screen->ui.find(QStringLiteral("wifiDisconnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiAvailableRow0")), 10000);
+        save(*screen, QStringLiteral("settings-wifi"));
         QVERIFY(tapText(*screen, QStringLiteral("Harbourview-5G"), 10000));
         QTRY_VERIFY(propertyOf(*screen, QStringLiteral("wifiPassSheet"), "opened").toBool());
         save(*screen, QStringLiteral("settings-wifi-password"));
