@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -560,6 +561,10 @@ private Q_SLOTS:
             typeText(ui, password);
             QTRY_COMPARE(field->property("text").toString(), password);
             QTRY_VERIFY(ui.find(QStringLiteral("wifiPassKeyboard"))->height() > 0);
+            // US English whatever the environment's locale (C here).
+            QObject *keyboard = ui.find(QStringLiteral("wifiPassKeyboard"))->property("keyboard").value<QObject *>();
+            QVERIFY(keyboard);
+            QTRY_COMPARE(keyboard->property("locale").toString(), QStringLiteral("en_US"));
             ui.screenshot(QStringLiteral("wifi_password"));
             UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
             QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
@@ -717,13 +722,14 @@ private Q_SLOTS:
         QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("Home")});
         QTRY_VERIFY(availableRow(ui, home));
         // A reload is under way (its replies cannot have come yet) when the tap lands.
+        const int added = callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection"));
         page->loadSavedNetworks();
         page->selectAvailable(home);
         QVERIFY(page->connecting());
         QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 1);
         QCOMPARE(calls(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")).first().args.value(0).toString(),
                  profile);
-        QCOMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 0);
+        QCOMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), added);
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
     }
 
@@ -799,9 +805,6 @@ private Q_SLOTS:
                                             {objectPath(profile), objectPath(wifi), objectPath(home)});
         const QString active = plainDBusValue(reply.arguments().value(0)).toString();
         QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
-        mock(QStringLiteral("AddProperty"), {NetworkManagerClient::ActiveInterface, QStringLiteral("Ip4Config"),
-                                             variant(objectPath({}))},
-             active);
         setActiveAccessPoint(home);
 
         UiHarness ui;
@@ -842,7 +845,6 @@ private Q_SLOTS:
         setProperty(latin1, NetworkManagerClient::AccessPointInterface, QStringLiteral("Ssid"), latin1Ssid);
         const QString longName = addAccessPoint(QStringLiteral("long"), QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X"), 33, 0x188);
         QTRY_COMPARE(nmClient().accessPointSsid(latin1), latin1Ssid);
-        Q_UNUSED(longName);
 
         UiHarness ui;
         openWifi(ui);
@@ -858,10 +860,24 @@ private Q_SLOTS:
         QVERIFY(!page->connecting());
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
 
+        // The longest name an SSID can carry, in the list and on the password sheet.
+        scrollTo(ui, longName);
+        ui.screenshot(QStringLiteral("wifi_long_name"));
+        UiHarness::tap(availableRow(ui, longName));
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))
+                    && SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))->property("opened").toBool());
+        QCOMPARE(ui.find(QStringLiteral("wifiPassSsid"))->property("text").toString(),
+                 QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X"));
+        ui.screenshot(QStringLiteral("wifi_password_long_name"));
+        UiHarness::tap(ui.find(QStringLiteral("wifiPassClose")));
+        QTRY_VERIFY(!page->connecting());
+        QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+
         scrollTo(ui, latin1);
         UiHarness::tap(availableRow(ui, latin1));
         typePassword(ui, QStringLiteral("password1"), false);
         QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
         QTRY_COMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 1);
         QVariantMap settings = calls(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")).first().args.value(0).toMap();
         QCOMPARE(settings.value("802-11-wireless").toMap().value("ssid").toByteArray(), latin1Ssid);
@@ -877,19 +893,21 @@ private Q_SLOTS:
         settings = calls(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")).at(1).args.value(0).toMap();
         QCOMPARE(settings.value("802-11-wireless").toMap().value("ssid").toByteArray(), latin1Ssid);
 
-        // Its profile is found again: the next tap activates it.
-        const QString active = nmClient().deviceActiveConnection(wifi);
-        if (!active.isEmpty())
-            mock(QStringLiteral("RemoveActiveConnection"), {wifi, active});
-        setActiveAccessPoint(QString());
-        setDeviceState(30);
-        setDeviceState(60); // without an access point: unlocks the list
-        QTRY_VERIFY(!page->connecting());
-        setDeviceState(30);
+        // Connected: the profile with those bytes is read back for the connected view.
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 2);
+        QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+        giveAddress(nmClient().deviceActiveConnection(wifi), latin1);
+        QTRY_COMPARE(page->view(), WifiState::Paired);
+        QCOMPARE(page->pairedName(), QStringLiteral("B\ufffdro-Gast"));
+        QVERIFY(!page->connecting());
+
+        // Its profile is found again: after a disconnect, the next tap activates it.
+        page->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(page->view(), WifiState::Lists, 5000);
         QTRY_COMPARE(page->savedNetworks().size(), 2);
         scrollTo(ui, latin1);
         UiHarness::tap(availableRow(ui, latin1));
-        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 2);
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 3);
         QCOMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 2);
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
 
@@ -921,7 +939,13 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         WifiState *page = state(ui);
         QTRY_VERIFY(availableRow(ui, open));
-        QDBusConnection::disconnectFromBus(QStringLiteral("tavik-nm"));
+        // The bus goes away under the shell.
+        const QDBusMessage pid = bus.call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("GetConnectionUnixProcessID"), {QStringLiteral("org.freedesktop.DBus")});
+        QCOMPARE(pid.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(::kill(pid_t(pid.arguments().value(0).toUInt()), SIGTERM) == 0);
+        QTRY_VERIFY(!QDBusConnection(QStringLiteral("tavik-nm")).isConnected());
 
         QObject context;
         std::optional<Reply<QVariantMap>> reply;
@@ -932,8 +956,11 @@ private Q_SLOTS:
         QVERIFY2(reply->error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.")), qPrintable(reply->error));
 
         page->selectAvailable(open);
+        QVERIFY(page->connecting());
         QTRY_VERIFY_WITH_TIMEOUT(!page->connecting(), 1000);
-        QVERIFY(SettingsHost::findObject(ui, QStringLiteral("messageBarHost"))->property("shown").toBool());
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("messageBarHost"))->property("shown").toBool());
+        QVERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().startsWith(
+            QStringLiteral("org.freedesktop.DBus.Error.")));
     }
 };
 
