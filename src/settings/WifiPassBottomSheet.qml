@@ -133,7 +133,7 @@ Popup {
                     font.pixelSize: 24
                     font.weight: Font.DemiBold
                     // A long name takes a second line before it is cut.
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
