@@ -411,6 +411,15 @@ private Q_SLOTS:
         QVERIFY(tapText(*screen, QStringLiteral("Harbourview-5G"), 10000));
         QTRY_VERIFY(propertyOf(*screen, QStringLiteral("wifiPassSheet"), "opened").toBool());
         save(*screen, QStringLiteral("settings-wifi-password"));
+
+        // The demo's password joins: the connected view follows.
+        QTRY_VERIFY(screen->ui.find(QStringLiteral("wifiPassField"))->hasActiveFocus());
+        for (const QChar c : QStringLiteral("kestrel-demo"))
+            QTest::keyClick(screen->window, c.toLatin1());
+        QTRY_COMPARE(propertyOf(*screen, QStringLiteral("wifiPassField"), "text").toString(), QStringLiteral("kestrel-demo"));
+        UiHarness::tap(screen->ui.find(QStringLiteral("wifiPassConnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiPairedName")), 10000);
+        QCOMPARE(propertyOf(*screen, QStringLiteral("wifiPairedName"), "text").toString(), QStringLiteral("Harbourview-5G"));
     }
 };
 
