@@ -3,8 +3,14 @@
 
 One Wi-Fi device (wlan0) that sees eight access points of mixed security and strength, one
 saved profile ("Kestrel Home") that is connected at start with an address, and the few
-properties the template lacks (AllDevices, ActiveAccessPoint, LastScan, Ip4Config). A scan
-request completes at once: LastScan moves on and the strengths drift a little, as they do.
+properties and methods the template lacks (AllDevices, ActiveAccessPoint, LastScan, Ip4Config,
+Device.Disconnect). A scan request completes at once: LastScan moves on and the strengths drift
+a little, as they do.
+
+Joining works as on a device: ActivateConnection of an open profile, or of a secured one whose
+key is DEMO_PASSWORD, connects (an address, the active access point, the device and the
+connection activated); any other key leaves the device asking for one (NEED_AUTH), which makes
+the shell ask for the password again. "Disconnect" drops the connection.
 
 Run it against a bus where `python3 -m dbusmock --system --template networkmanager` already
 owns org.freedesktop.NetworkManager; it uses DBUS_SYSTEM_BUS_ADDRESS like any system-bus client.
@@ -52,6 +58,64 @@ ACCESS_POINTS = [
 
 SAVED_AP = 'ap_kestrel'
 
+# The key the demo's secured networks accept (the README names it).
+DEMO_PASSWORD = 'kestrel-demo'
+IP4_PATH = '/org/freedesktop/NetworkManager/IP4Config/1'
+
+# Runs inside the mock for ActivateConnection(profile, device, access point). The template's
+# own activation leaves out what the shell's connected view reads: the active connection's
+# Ip4Config, the device's ActiveAccessPoint and the global state.
+ACTIVATE = '''
+import dbus
+profile, device, ap = args
+dev = objects[device]
+old = dev.Get('%(device)s', 'ActiveConnection')
+if old != '/':
+    self.RemoveActiveConnection(device, old)
+security = objects[profile].settings.get('802-11-wireless-security')
+count = 0
+while dbus.ObjectPath('/org/freedesktop/NetworkManager/ActiveConnection/%%d' %% count) in self.Get('%(nm)s', 'ActiveConnections'):
+    count += 1
+accepted = security is None or str(security.get('psk', '')) == '%(password)s'
+ret = dbus.ObjectPath(self.AddActiveConnection([device], profile, ap, str(count), dbus.UInt32(2 if accepted else 1)))
+dev.Set('%(wireless)s', 'ActiveAccessPoint', dbus.ObjectPath(ap))
+if accepted:
+    active = objects[ret]
+    active.AddProperty('%(active)s', 'Ip4Config', dbus.ObjectPath('/'))
+    active.Set('%(active)s', 'Ip4Config', dbus.ObjectPath('%(ip4)s'))
+    self.SetGlobalConnectionState(dbus.UInt32(70))
+else:
+    # The key was refused: NetworkManager waits for another one.
+    dev.Set('%(device)s', 'State', dbus.UInt32(60))
+''' % {'device': DEVICE, 'wireless': WIRELESS, 'active': ACTIVE, 'nm': NM, 'ip4': IP4_PATH,
+         'password': DEMO_PASSWORD}
+
+# Runs inside the mock for the device's Disconnect.
+DISCONNECT = '''
+import dbus
+active = self.Get('%(device)s', 'ActiveConnection')
+if active != '/':
+    objects['/org/freedesktop/NetworkManager'].RemoveActiveConnection(self.path, active)
+self.Set('%(wireless)s', 'ActiveAccessPoint', dbus.ObjectPath('/'))
+objects['/org/freedesktop/NetworkManager'].SetGlobalConnectionState(dbus.UInt32(20))
+''' % {'device': DEVICE, 'wireless': WIRELESS}
+
+
+def saved_profile(ssid, key_mgmt):
+    """A profile as NetworkManager returns it from GetSettings (every group the shell reads)."""
+    settings = {
+        'connection': {'id': ssid, 'type': '802-11-wireless', 'uuid': '6d1f3a4e-2b1c-4f4e-9d0a-6c1b2f3e4a5b',
+                       'timestamp': dbus.UInt64(int(time.time()))},
+        '802-11-wireless': {'ssid': dbus.ByteArray(ssid.encode('utf-8')), 'mode': 'infrastructure'},
+        'ipv4': {'method': 'auto'},
+        'ipv6': {'method': 'auto'},
+    }
+    if key_mgmt:
+        settings['802-11-wireless']['security'] = '802-11-wireless-security'
+        settings['802-11-wireless-security'] = {'key-mgmt': key_mgmt, 'auth-alg': 'open'}
+    return dbus.Dictionary({group: dbus.Dictionary(values, signature='sv') for group, values in settings.items()},
+                           signature='sa{sv}')
+
 # Runs inside the mock for RequestScan: a completed scan moves LastScan on (CLOCK_BOOTTIME in
 # milliseconds, as NetworkManager reports it) and nudges each strength by a few percent.
 RESCAN = '''
@@ -94,21 +158,32 @@ def main():
     device = mock.AddWiFiDevice('wlan0', 'wlan0', dbus.Int32(30))
     paths = {}
     for name, ssid, bssid, freq, strength, wpa, rsn in ACCESS_POINTS + list(crowd(opt.extra)):
-        # The template keys a saved profile's security on the access point's flags; plain
-        # PSK gives the "wpa-psk" profile a saved network has.
-        initial = PSK if name == SAVED_AP else (rsn or wpa)
         paths[name] = mock.AddAccessPoint(device, name, ssid, bssid, dbus.UInt32(2), dbus.UInt32(freq),
                                           dbus.UInt32(270000 if freq > 5000 else 130000),
-                                          dbus.Byte(strength), dbus.UInt32(initial))
+                                          dbus.Byte(strength), dbus.UInt32(rsn or wpa))
         mock.SetProperty(paths[name], AP, 'WpaFlags', dbus.UInt32(wpa, variant_level=1))
         mock.SetProperty(paths[name], AP, 'RsnFlags', dbus.UInt32(rsn, variant_level=1))
 
-    saved = mock.AddWiFiConnection(device, 'kestrel_home', 'Kestrel Home', 'wpa-psk')
+    settings = dbus.Interface(bus.get_object(NM, '/org/freedesktop/NetworkManager/Settings'),
+                              'org.freedesktop.NetworkManager.Settings')
+    saved = settings.AddConnection(saved_profile('Kestrel Home', 'wpa-psk'))
     # Properties current NetworkManager has and the template does not.
     boot_ms = int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
     obj(device).AddProperty(WIRELESS, 'LastScan', dbus.Int64(boot_ms))
     obj(device).AddMethod(WIRELESS, 'RequestScan', 'a{sv}', '', RESCAN)
     obj(MANAGER).AddProperty(NM, 'AllDevices', dbus.Array([dbus.ObjectPath(device)], signature='o'))
+    obj(device).AddMethod(DEVICE, 'Disconnect', '', '', DISCONNECT)
+    obj(MANAGER).AddMethod(NM, 'ActivateConnection', 'ooo', 'o', ACTIVATE)
+
+    # The address every activation gets.
+    mock.AddObject(IP4_PATH, IP4, {
+        'AddressData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.178.47'),
+                                                    'prefix': dbus.UInt32(24)}, signature='sv')],
+                                  signature='a{sv}'),
+        'Gateway': dbus.String('192.168.178.1'),
+        'NameserverData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.178.1')},
+                                                      signature='sv')], signature='a{sv}'),
+    }, dbus.Array([], signature='(ssss)'))
     total = len(ACCESS_POINTS) + opt.extra
     if opt.disconnected:
         obj(device).AddProperty(WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath('/'))
@@ -118,17 +193,8 @@ def main():
     active = mock.AddActiveConnection([device], saved, paths[SAVED_AP], 'kestrel_home',
                                       dbus.UInt32(2))
 
-    ip4 = '/org/freedesktop/NetworkManager/IP4Config/1'
-    mock.AddObject(ip4, IP4, {
-        'AddressData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.178.47'),
-                                                    'prefix': dbus.UInt32(24)}, signature='sv')],
-                                  signature='a{sv}'),
-        'Gateway': dbus.String('192.168.178.1'),
-        'NameserverData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.178.1')},
-                                                      signature='sv')], signature='a{sv}'),
-    }, dbus.Array([], signature='(ssss)'))
-    obj(active).AddProperty(ACTIVE, 'Ip4Config', dbus.ObjectPath(ip4))
-    obj(device).AddProperty(DEVICE, 'Ip4Config', dbus.ObjectPath(ip4))
+    obj(active).AddProperty(ACTIVE, 'Ip4Config', dbus.ObjectPath(IP4_PATH))
+    obj(device).AddProperty(DEVICE, 'Ip4Config', dbus.ObjectPath(IP4_PATH))
 
     obj(device).AddProperty(WIRELESS, 'ActiveAccessPoint', dbus.ObjectPath(paths[SAVED_AP]))
 

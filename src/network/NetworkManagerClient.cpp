@@ -5,6 +5,7 @@
 #include "network/DBusValues.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -421,6 +422,16 @@ void NetworkManagerClient::send(const QString &path, const QString &interface, c
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, path, interface, method);
     call.setArguments(args);
+    if (!m_bus.isConnected()) {
+        // QtDBus never finishes a call on a closed connection: fail it at once instead.
+        const QDBusError busError = m_bus.lastError();
+        const QDBusMessage failure = call.createErrorReply(
+            busError.isValid() ? busError.name() : QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+            busError.isValid() ? busError.message() : QStringLiteral("Not connected to the bus"));
+        QTimer::singleShot(0, context ? context : this,
+                           [onReply = std::move(onReply), failure] { onReply(failure, errorText(failure)); });
+        return;
+    }
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
     connect(watcher, &QDBusPendingCallWatcher::finished, context ? context : this,

@@ -207,7 +207,14 @@ std::optional<NetworkManagerSettingConnection> NetworkManagerSettingConnection::
 
 ConnectionSettings::Group NetworkManagerSettingWireless::ser() const
 {
-    return {{QStringLiteral("ssid"), ssid.toUtf8()}, {QStringLiteral("mode"), mode}};
+    return {{QStringLiteral("ssid"), ssidBytes}, {QStringLiteral("mode"), mode}};
+}
+
+QString NetworkManagerSettingWireless::displayName(const QByteArray &ssid)
+{
+    // Stateless: a leading byte-order mark stays part of the name.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(ssid);
 }
 
 std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const QVariantMap &group,
@@ -223,14 +230,9 @@ std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(c
         fail(error, QStringLiteral("\"ssid\" is not a byte array"));
         return std::nullopt;
     }
-    // Strict: an invalid sequence fails the read instead of turning into U+FFFD, and a leading
-    // byte-order mark stays part of the name.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    w.ssid = utf8(ssid->toByteArray());
-    if (utf8.hasError()) {
-        fail(error, QStringLiteral("\"ssid\" is not valid UTF-8"));
-        return std::nullopt;
-    }
+    // Other tools (and access points) use SSIDs that are not UTF-8; the bytes name the network.
+    w.ssidBytes = ssid->toByteArray();
+    w.ssid = displayName(w.ssidBytes);
     if (!requiredText(group, kWireless, QStringLiteral("mode"), w.mode, error))
         return std::nullopt;
     return w;
@@ -284,26 +286,37 @@ std::optional<NetworkManagerSettingIPv6> NetworkManagerSettingIPv6::de(const QVa
 
 // ---- the whole profile
 
-NetworkManagerSetting::NetworkManagerSetting(const QString &ssid)
+NetworkManagerSetting::NetworkManagerSetting(const QByteArray &ssid)
 {
-    connection.id = ssid;
+    connection.id = NetworkManagerSettingWireless::displayName(ssid);
     connection.type = QStringLiteral("802-11-wireless");
     connection.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    wireless.ssid = ssid;
+    wireless.ssid = connection.id;
+    wireless.ssidBytes = ssid;
     wireless.mode = QStringLiteral("infrastructure");
     ipv4.method = QStringLiteral("auto");
     ipv6.method = QStringLiteral("auto");
 }
 
-NetworkManagerSetting::NetworkManagerSetting(const QString &ssid, const QString &password)
+NetworkManagerSetting::NetworkManagerSetting(const QByteArray &ssid, const QString &password)
     : NetworkManagerSetting(ssid)
 {
     security = NetworkManagerSettingSecurity{QStringLiteral("wpa-psk"), QStringLiteral("open"), password};
 }
 
-NetworkManagerSetting NetworkManagerSetting::unprotected(const QString &ssid)
+NetworkManagerSetting::NetworkManagerSetting(const QString &ssid, const QString &password)
+    : NetworkManagerSetting(ssid.toUtf8(), password)
+{
+}
+
+NetworkManagerSetting NetworkManagerSetting::unprotected(const QByteArray &ssid)
 {
     return NetworkManagerSetting(ssid);
+}
+
+NetworkManagerSetting NetworkManagerSetting::unprotected(const QString &ssid)
+{
+    return NetworkManagerSetting(ssid.toUtf8());
 }
 
 ConnectionSettings NetworkManagerSetting::ser() const

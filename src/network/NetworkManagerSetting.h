@@ -62,8 +62,12 @@ struct NetworkManagerSettingConnection
 
 struct NetworkManagerSettingWireless
 {
-    QString ssid; // the network name; on the bus the bytes of its UTF-8 form
+    QString ssid;          // the network name: ssidBytes as text (see displayName)
+    QByteArray ssidBytes;  // the SSID as the access point sends it; what goes on the bus
     QString mode;
+
+    // The text a network's SSID bytes are shown as: UTF-8, an invalid sequence as U+FFFD.
+    static QString displayName(const QByteArray &ssid);
 
     ConnectionSettings::Group ser() const;
     static std::optional<NetworkManagerSettingWireless> de(const QVariantMap &group, QString *error = nullptr);
@@ -101,15 +105,19 @@ struct NetworkManagerSettingIPv6
 class NetworkManagerSetting
 {
 public:
-    // A WPA/WPA2 personal profile; the password is taken as typed, unchecked.
+    // A WPA/WPA2 personal profile; the password is taken as typed, unchecked. A text SSID
+    // travels as its UTF-8 bytes; raw bytes (from an access point) travel as they are.
     NetworkManagerSetting(const QString &ssid, const QString &password);
+    NetworkManagerSetting(const QByteArray &ssid, const QString &password);
     // An open profile: no security group.
     static NetworkManagerSetting unprotected(const QString &ssid);
+    static NetworkManagerSetting unprotected(const QByteArray &ssid);
 
     ConnectionSettings ser() const;
 
     // Reads a GetSettings dictionary (group → key → plain value). Fails, with a reason in
-    // *error, when a required group or key is missing or the ssid is not valid UTF-8.
+    // *error, when a required group or key is missing or the ssid is not a byte array. An SSID
+    // that is not UTF-8 is read: its bytes are kept, its name shows the invalid bytes as U+FFFD.
     static std::optional<NetworkManagerSetting> de(const QVariantMap &settings, QString *error = nullptr);
 
     NetworkManagerSettingConnection connection;
@@ -120,7 +128,7 @@ public:
 
 private:
     NetworkManagerSetting() = default;
-    explicit NetworkManagerSetting(const QString &ssid);
+    explicit NetworkManagerSetting(const QByteArray &ssid);
 };
 
 // The debug form shows the pre-shared key masked.

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.VirtualKeyboard
 import QtQuick.VirtualKeyboard.Styles
+import QtQuick.VirtualKeyboard.Settings
 import Tavik
 
 // The password sheet of a Wi-Fi network: a modal bottom sheet with a white panel (title, the
@@ -127,9 +128,13 @@ Popup {
                     Layout.fillWidth: true
                     Layout.rightMargin: 30
                     text: root.ssid
+                    textFormat: Text.PlainText
                     color: "black"
                     font.pixelSize: 24
                     font.weight: Font.DemiBold
+                    // A long name takes a second line before it is cut.
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
                 Text {
@@ -218,7 +223,12 @@ Popup {
                     style.keyboardBackground = keyboardBackground
                     style.keyPanel = keyPanel
                 }
-                Component.onCompleted: restyle()
+                Component.onCompleted: {
+                    // The device is en_US whatever the environment's locale says.
+                    VirtualKeyboardSettings.locale = "en_US"
+                    VirtualKeyboardSettings.activeLocales = ["en_US"]
+                    restyle()
+                }
                 Connections {
                     target: keyboard.keyboard
                     function onStyleChanged() { keyboard.restyle() }

@@ -3,6 +3,7 @@
 #include "controls/TransientMessages.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
+#include "core/Diagnostics.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,6 +33,8 @@ void wipe(QString &secret)
 
 WifiState::WifiState(QObject *parent)
     : QObject(parent)
+    , m_available(this)
+    , m_saved(this)
 {
     m_watcher.setInterval(watcherIntervalMs);
     m_scanLoop.setInterval(scanIntervalMs);
@@ -60,12 +63,30 @@ void WifiState::setMenuIndex(int index)
 QVariantList WifiState::availableNetworks() const
 {
     QVariantList rows;
-    rows.reserve(m_availableNetworks.size());
-    for (const Network &n : m_availableNetworks)
+    rows.reserve(m_available.count());
+    for (const WifiListModel::Row &n : m_available.rows())
         rows.append(QVariantMap{{QStringLiteral("name"), n.name},
                                 {QStringLiteral("strength"), n.strength},
                                 {QStringLiteral("secured"), n.secured}});
     return rows;
+}
+
+QStringList WifiState::savedNetworks() const
+{
+    QStringList names;
+    for (const WifiListModel::Row &row : m_saved.rows())
+        names.append(row.name);
+    return names;
+}
+
+QString WifiState::connectingSsid() const
+{
+    return m_connectingSsid ? networkName(*m_connectingSsid) : QString();
+}
+
+QString WifiState::forgettingSsid() const
+{
+    return m_forgettingSsid ? networkName(*m_forgettingSsid) : QString();
 }
 
 QVariantList WifiState::pairedRows() const
@@ -81,8 +102,7 @@ QVariantList WifiState::pairedRows() const
 
 QString WifiState::networkName(const QByteArray &ssid)
 {
-    // fromUtf8 turns every invalid sequence into U+FFFD instead of failing.
-    return ssid.isEmpty() ? QStringLiteral("hidden") : QString::fromUtf8(ssid);
+    return ssid.isEmpty() ? QStringLiteral("hidden") : NetworkManagerSettingWireless::displayName(ssid);
 }
 
 bool WifiState::isSecured(quint32 wpaFlags, quint32 rsnFlags)
@@ -137,14 +157,18 @@ void WifiState::watch()
     if (state != NM::DeviceStateActivated)
         return;
     const QString active = nm.deviceActiveConnection(m_device);
-    if (!active.isEmpty() && active != m_activeConnection
-        && nm.activeConnectionState(active) == NM::ActiveStateActivated)
+    // Only reads of the mirror here: the profile is read once the rest of the details are in,
+    // and a read that failed waits for the next reload tick.
+    if (!active.isEmpty() && active != m_activeConnection && active != m_pairingConnection
+        && active != m_pairingFailed && nm.activeConnectionState(active) == NM::ActiveStateActivated
+        && pairedDetailsReady(active))
         setPairedNetwork(active);
 }
 
 void WifiState::scanLoop()
 {
     loadSavedNetworks();
+    m_pairingFailed.clear();
     if (!m_hasWireless)
         return;
     NM &nm = nmClient();
@@ -172,35 +196,37 @@ void WifiState::scanLoop()
 void WifiState::refreshAccessPoints()
 {
     const NM &nm = nmClient();
-    QList<std::pair<QString, Network>> found;
-    for (const QString &ap : nm.accessPoints(m_device))
-        found.append({ap, Network{networkName(nm.accessPointSsid(ap)), nm.accessPointStrength(ap),
-                                  isSecured(nm.accessPointWpaFlags(ap), nm.accessPointRsnFlags(ap))}});
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &a, const auto &b) { return a.second.strength > b.second.strength; });
-    QStringList accessPoints;
-    QList<Network> networks;
-    for (const auto &[ap, network] : found) {
-        accessPoints.append(ap);
-        networks.append(network);
+    QList<WifiListModel::Row> rows;
+    for (const QString &ap : nm.accessPoints(m_device)) {
+        const QByteArray ssid = nm.accessPointSsid(ap);
+        rows.append({ap, networkName(ssid), ssid, nm.accessPointStrength(ap),
+                     isSecured(nm.accessPointWpaFlags(ap), nm.accessPointRsnFlags(ap)),
+                     m_connectingSsid && *m_connectingSsid == ssid, !ssid.isEmpty()});
     }
-    m_accessPoints = accessPoints;
-    if (networks == m_availableNetworks)
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.strength > b.strength; });
+    if (m_available.update(rows))
+        emit availableNetworksChanged();
+}
+
+void WifiState::skipUnreadable(const QString &profile, const QString &reason)
+{
+    // Once per profile: the reload runs every 1.5 s.
+    if (m_reportedProfiles.contains(profile))
         return;
-    m_availableNetworks = networks;
-    emit availableNetworksChanged();
+    m_reportedProfiles.insert(profile);
+    printLine(QStringLiteral("Saved network skipped, profile %1 cannot be read: %2").arg(profile, reason));
 }
 
 void WifiState::loadSavedNetworks()
 {
     NM &nm = nmClient();
-    m_savedConnections.clear();
     const quint64 generation = ++m_savedGeneration;
 
+    // Built beside the shown map and rows; swapped in when every read has answered.
     struct Run {
-        QList<std::optional<QString>> rows;
+        QList<std::optional<WifiListModel::Row>> rows;
+        QHash<QByteArray, QString> connections;
         qsizetype pending = 0;
-        bool failed = false;
     };
     const QStringList profiles = nm.settingsConnections();
     auto run = std::make_shared<Run>();
@@ -208,17 +234,20 @@ void WifiState::loadSavedNetworks()
     run->pending = profiles.size();
 
     auto finish = [this, run, generation] {
-        // A newer run has started meanwhile: its rows are the fresher ones.
-        if (run->failed || generation != m_savedGeneration)
+        // The newest run wins: an older one that ends later is dropped.
+        if (generation < m_savedApplied)
             return;
-        QStringList rows;
-        for (const auto &row : run->rows)
-            if (row)
+        m_savedApplied = generation;
+        m_savedConnections = run->connections;
+        QList<WifiListModel::Row> rows;
+        for (const auto &row : run->rows) {
+            if (row) {
                 rows.append(*row);
-        if (rows == m_savedNetworks)
-            return;
-        m_savedNetworks = rows;
-        emit savedNetworksChanged();
+                rows.last().busy = m_forgettingSsid && *m_forgettingSsid == row->ssid;
+            }
+        }
+        if (m_saved.update(rows))
+            emit savedNetworksChanged();
     };
     if (profiles.isEmpty()) {
         finish();
@@ -228,16 +257,23 @@ void WifiState::loadSavedNetworks()
         const QString profile = profiles.at(i);
         nm.getSettings(profile, this, [this, run, i, profile, finish](const Reply<QVariantMap> &reply) {
             if (!reply.ok) {
-                run->failed = true;
+                // Only this profile is missed; its row, if it had one, stays as last read.
+                skipUnreadable(profile, reply.error);
+                if (const WifiListModel::Row *shown = m_saved.find(profile)) {
+                    run->rows[i] = *shown;
+                    run->connections.insert(shown->ssid, profile);
+                }
             } else {
                 const QVariantMap connection = reply.value.value(QStringLiteral("connection")).toMap();
                 const QVariant type = connection.value(QStringLiteral("type"));
                 if (type.userType() == QMetaType::QString && type.toString() == QLatin1String("802-11-wireless")) {
-                    if (const auto setting = NetworkManagerSetting::de(reply.value)) {
-                        m_savedConnections.insert(setting->wireless.ssid, profile);
-                        run->rows[i] = setting->wireless.ssid;
+                    QString error;
+                    if (const auto setting = NetworkManagerSetting::de(reply.value, &error)) {
+                        const QByteArray ssid = setting->wireless.ssidBytes;
+                        run->connections.insert(ssid, profile);
+                        run->rows[i] = WifiListModel::Row{profile, networkName(ssid), ssid};
                     } else {
-                        run->failed = true;
+                        skipUnreadable(profile, error);
                     }
                 }
             }
@@ -247,38 +283,53 @@ void WifiState::loadSavedNetworks()
     }
 }
 
+bool WifiState::pairedDetailsReady(const QString &active) const
+{
+    const NM &nm = nmClient();
+    const QVariantList addresses = nm.ip4AddressData(nm.activeConnectionIp4Config(active));
+    return !addresses.isEmpty()
+        && addresses.constFirst().toMap().value(QStringLiteral("address")).userType() == QMetaType::QString
+        && !nm.activeAccessPoint(m_device).isEmpty();
+}
+
 void WifiState::setPairedNetwork(const QString &activeConnection)
 {
     NM &nm = nmClient();
     const QString profile = nm.activeConnectionConnection(activeConnection);
+    m_pairingConnection = activeConnection;
     nm.getSettings(profile, this, [this, activeConnection](const Reply<QVariantMap> &reply) {
+        if (m_pairingConnection == activeConnection)
+            m_pairingConnection.clear();
+        auto failed = [this, activeConnection] { m_pairingFailed = activeConnection; };
         if (!reply.ok)
-            return;
+            return failed();
         const NM &nm = nmClient();
         const QVariantList addresses = nm.ip4AddressData(nm.activeConnectionIp4Config(activeConnection));
         if (addresses.isEmpty())
-            return;
+            return failed();
         const QVariant address = addresses.constFirst().toMap().value(QStringLiteral("address"));
         if (address.userType() != QMetaType::QString)
-            return;
+            return failed();
         const auto setting = NetworkManagerSetting::de(reply.value);
         if (!setting)
-            return;
+            return failed();
         const QString accessPoint = nm.activeAccessPoint(m_device);
         if (accessPoint.isEmpty())
-            return;
+            return failed();
         QString security = QStringLiteral("None");
         if (setting->security) {
             if (!setting->security->keyMgmt)
-                return;
+                return failed();
             security = *setting->security->keyMgmt;
         }
         m_activeConnection = activeConnection;
-        if (m_paired && m_paired->name == setting->wireless.ssid)
+        const QByteArray ssid = setting->wireless.ssidBytes;
+        if (m_paired && m_paired->ssid == ssid)
             return;
         m_connectingSsid.reset();
-        m_paired = PairedNetwork{setting->wireless.ssid, nm.accessPointStrength(accessPoint), security,
+        m_paired = PairedNetwork{networkName(ssid), ssid, nm.accessPointStrength(accessPoint), security,
                                  address.toString()};
+        markBusyRows();
         emit markersChanged();
         emit pairedChanged();
         emit viewChanged();
@@ -287,20 +338,24 @@ void WifiState::setPairedNetwork(const QString &activeConnection)
 
 // ---- joining
 
-void WifiState::selectAvailable(int index)
+void WifiState::selectAvailable(const QString &accessPoint)
 {
-    if (m_connectingSsid || index < 0 || index >= m_availableNetworks.size() || index >= m_accessPoints.size())
+    if (m_connectingSsid)
         return;
-    const Network network = m_availableNetworks.at(index);
-    const QString accessPoint = m_accessPoints.at(index);
-    setConnectingSsid(network.name);
-    if (m_savedConnections.contains(network.name)) {
-        connect(network.name, accessPoint, true);
-    } else if (!network.secured) {
-        connect(network.name, accessPoint);
+    const WifiListModel::Row *row = m_available.find(accessPoint);
+    // The hidden row names no network that a profile could be made for.
+    if (!row || row->ssid.isEmpty())
+        return;
+    const QByteArray ssid = row->ssid;
+    const bool secured = row->secured;
+    setConnectingSsid(ssid);
+    if (m_savedConnections.contains(ssid)) {
+        connect(ssid, accessPoint, true);
+    } else if (!secured) {
+        connect(ssid, accessPoint);
     } else {
-        m_pendingJoin = PendingJoin{network.name, accessPoint, true};
-        emit passwordRequested(network.name, false);
+        m_pendingJoin = PendingJoin{ssid, accessPoint, true};
+        emit passwordRequested(networkName(ssid), false);
     }
 }
 
@@ -335,19 +390,27 @@ void WifiState::reEnterPassword()
         setConnectingSsid(std::nullopt);
         return;
     }
+    const QByteArray ssid = nm.accessPointSsid(accessPoint);
+    // A hidden network's name is not known here, so no profile could be made for it.
+    if (ssid.isEmpty())
+        return;
     // A list sheet still open is replaced: treat it as cancelled so the list does not stay locked.
     if (m_pendingJoin && m_pendingJoin->fromList)
         setConnectingSsid(std::nullopt);
-    // Here an empty SSID stays empty: this names what NetworkManager asks about.
-    const QString name = QString::fromUtf8(nm.accessPointSsid(accessPoint));
-    m_pendingJoin = PendingJoin{name, accessPoint, false};
-    emit passwordRequested(name, true);
+    m_pendingJoin = PendingJoin{ssid, accessPoint, false};
+    emit passwordRequested(NetworkManagerSettingWireless::displayName(ssid), true);
 }
 
-void WifiState::connect(const QString &ssid, const QString &accessPoint, bool exists, std::optional<QString> password)
+void WifiState::connect(const QByteArray &ssid, const QString &accessPoint, bool exists,
+                        std::optional<QString> password)
 {
+    if (ssid.isEmpty()) {
+        if (password)
+            wipe(*password);
+        return;
+    }
     if (exists) {
-        activate(ssid, m_savedConnections.value(ssid), accessPoint);
+        activate(m_savedConnections.value(ssid), accessPoint);
         return;
     }
     ConnectionSettings settings = password ? NetworkManagerSetting(ssid, *password).ser()
@@ -355,19 +418,18 @@ void WifiState::connect(const QString &ssid, const QString &accessPoint, bool ex
     if (password)
         wipe(*password);
     password.reset();
-    nmClient().addConnection(settings, this, [this, ssid, accessPoint](const Reply<QString> &reply) {
+    nmClient().addConnection(settings, this, [this, accessPoint](const Reply<QString> &reply) {
         if (!reply.ok)
             joinFailed(reply.error);
         else
-            activate(ssid, reply.value, accessPoint);
+            activate(reply.value, accessPoint);
     });
     // The key has gone out with the call; drop the dictionary that carried it.
     settings = ConnectionSettings();
 }
 
-void WifiState::activate(const QString &ssid, const QString &profile, const QString &accessPoint)
+void WifiState::activate(const QString &profile, const QString &accessPoint)
 {
-    Q_UNUSED(ssid);
     nmClient().activateConnection(profile, m_device, accessPoint, this, [this](const Reply<QString> &reply) {
         if (!reply.ok)
             joinFailed(reply.error);
@@ -381,19 +443,31 @@ void WifiState::joinFailed(const QString &error)
     setConnectingSsid(std::nullopt);
 }
 
-void WifiState::setConnectingSsid(std::optional<QString> ssid)
+void WifiState::markBusyRows()
+{
+    m_available.markBusy([this](const WifiListModel::Row &row) {
+        return m_connectingSsid && *m_connectingSsid == row.ssid;
+    });
+    m_saved.markBusy([this](const WifiListModel::Row &row) {
+        return m_forgettingSsid && *m_forgettingSsid == row.ssid;
+    });
+}
+
+void WifiState::setConnectingSsid(std::optional<QByteArray> ssid)
 {
     if (ssid == m_connectingSsid)
         return;
     m_connectingSsid = std::move(ssid);
+    markBusyRows();
     emit markersChanged();
 }
 
-void WifiState::setForgettingSsid(std::optional<QString> ssid)
+void WifiState::setForgettingSsid(std::optional<QByteArray> ssid)
 {
     if (ssid == m_forgettingSsid)
         return;
     m_forgettingSsid = std::move(ssid);
+    markBusyRows();
     emit markersChanged();
 }
 
@@ -410,24 +484,42 @@ void WifiState::disconnect()
         nm.disconnectDevice(m_device, this, [](const Reply<bool> &) {});
 }
 
-void WifiState::forgetNetwork(const QString &ssid)
+void WifiState::forgetSaved(const QString &profile)
+{
+    if (const WifiListModel::Row *row = m_saved.find(profile))
+        forgetNetwork(row->ssid);
+}
+
+void WifiState::forgetPaired()
+{
+    if (m_paired)
+        forgetNetwork(m_paired->ssid);
+}
+
+void WifiState::forgetNetwork(const QByteArray &ssid)
 {
     if (m_forgettingSsid)
         return;
     setForgettingSsid(ssid);
-    emit forgetRequested(ssid);
+    emit forgetRequested(networkName(ssid));
 }
 
 void WifiState::confirmForget()
 {
     if (!m_forgettingSsid)
         return;
-    const QString name = *m_forgettingSsid;
-    const QString profile = m_savedConnections.take(name);
+    const QByteArray ssid = *m_forgettingSsid;
+    const QString profile = m_savedConnections.take(ssid);
     if (!profile.isEmpty())
         nmClient().deleteConnection(profile, this, [](const Reply<bool> &) {});
     m_forgettingSsid.reset();
-    const bool hadRows = m_savedNetworks.removeAll(name) > 0;
+    QList<WifiListModel::Row> rows;
+    for (const WifiListModel::Row &row : m_saved.rows()) {
+        if (row.ssid != ssid)
+            rows.append(row);
+    }
+    const bool hadRows = m_saved.update(rows);
+    markBusyRows();
     const bool wasPaired = m_paired.has_value();
     if (wasPaired) {
         m_activeConnection.clear();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "settings/WifiListModel.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
@@ -31,10 +35,11 @@ private:
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     /// Selected list: 0 "Available", 1 "Saved".
     Q_PROPERTY(int menuIndex READ menuIndex WRITE setMenuIndex NOTIFY menuIndexChanged)
-    /// Rows of the Available list, strongest first: [{name, strength, secured}].
-    Q_PROPERTY(QVariantList availableNetworks READ availableNetworks NOTIFY availableNetworksChanged)
-    /// Rows of the Saved list, in NetworkManager's order (one per Wi-Fi profile).
-    Q_PROPERTY(QStringList savedNetworks READ savedNetworks NOTIFY savedNetworksChanged)
+    /// Rows of the Available list, strongest first, keyed by access point path (roles: key,
+    /// name, strength, secured, busy, joinable).
+    Q_PROPERTY(WifiListModel *availableModel READ availableModel CONSTANT)
+    /// Rows of the Saved list, in NetworkManager's order, keyed by profile path.
+    Q_PROPERTY(WifiListModel *savedModel READ savedModel CONSTANT)
     /// A network is being joined: the Available list takes no taps.
     Q_PROPERTY(bool connecting READ connecting NOTIFY markersChanged)
     Q_PROPERTY(QString connectingSsid READ connectingSsid NOTIFY markersChanged)
@@ -56,12 +61,15 @@ public:
     View view() const;
     int menuIndex() const { return m_menuIndex; }
     void setMenuIndex(int index);
+    WifiListModel *availableModel() { return &m_available; }
+    WifiListModel *savedModel() { return &m_saved; }
+    // The rows as plain values: [{name, strength, secured}] and the names.
     QVariantList availableNetworks() const;
-    QStringList savedNetworks() const { return m_savedNetworks; }
+    QStringList savedNetworks() const;
     bool connecting() const { return m_connectingSsid.has_value(); }
-    QString connectingSsid() const { return m_connectingSsid.value_or(QString()); }
+    QString connectingSsid() const;
     bool forgetting() const { return m_forgettingSsid.has_value(); }
-    QString forgettingSsid() const { return m_forgettingSsid.value_or(QString()); }
+    QString forgettingSsid() const;
     bool disconnecting() const { return m_disconnecting; }
     QString pairedName() const { return m_paired ? m_paired->name : QString(); }
     QVariantList pairedRows() const;
@@ -72,16 +80,18 @@ public:
     /// Stops both timers (the page is going).
     Q_INVOKABLE void stop();
 
-    /// A tap on row `index` of the Available list.
-    Q_INVOKABLE void selectAvailable(int index);
+    /// A tap on the Available row of `accessPoint`.
+    Q_INVOKABLE void selectAvailable(const QString &accessPoint);
     /// The password sheet answered "Connect" with `password`; the text is not kept.
     Q_INVOKABLE void submitPassword(QString password);
     /// The password sheet closed without "Connect".
     Q_INVOKABLE void cancelPassword();
 
     Q_INVOKABLE void disconnect();
-    /// Starts forgetting: the page asks for confirmation through forgetRequested().
-    Q_INVOKABLE void forgetNetwork(const QString &ssid);
+    /// A tap on the trash icon of the Saved row of `profile`: asks through forgetRequested().
+    Q_INVOKABLE void forgetSaved(const QString &profile);
+    /// "Forget Network" in the paired view.
+    Q_INVOKABLE void forgetPaired();
     /// "Forget" in the confirmation dialog.
     Q_INVOKABLE void confirmForget();
     /// The confirmation dialog has closed, however.
@@ -89,9 +99,10 @@ public:
 
     void loadSavedNetworks();
     void setPairedNetwork(const QString &activeConnection);
-    // Joins ssid through accessPoint: activates the saved profile when `exists`, else adds a
-    // profile first, secured when a password is given (even an empty one), open otherwise.
-    void connect(const QString &ssid, const QString &accessPoint, bool exists = false,
+    // Joins the network of SSID `ssid` (the access point's own bytes) through accessPoint:
+    // activates the saved profile when `exists`, else adds a profile first, secured when a
+    // password is given (even an empty one), open otherwise. An empty SSID joins nothing.
+    void connect(const QByteArray &ssid, const QString &accessPoint, bool exists = false,
                  std::optional<QString> password = std::nullopt);
 
     // A network's name from its SSID bytes: lenient UTF-8, "hidden" for an empty SSID.
@@ -105,7 +116,9 @@ public:
 Q_SIGNALS:
     void viewChanged();
     void menuIndexChanged();
+    /// The Available rows changed (in place).
     void availableNetworksChanged();
+    /// The Saved rows changed (in place).
     void savedNetworksChanged();
     void markersChanged();
     void pairedChanged();
@@ -118,21 +131,16 @@ Q_SIGNALS:
     void forgetRequested(const QString &ssid);
 
 private:
-    struct Network {
-        QString name;
-        int strength = 0;
-        bool secured = false;
-        friend bool operator==(const Network &, const Network &) = default;
-    };
     struct PairedNetwork {
         QString name;
+        QByteArray ssid;
         int strength = 0;
         QString security;
         QString address;
     };
     // What "Connect" on the open sheet leads to.
     struct PendingJoin {
-        QString ssid;
+        QByteArray ssid;
         QString accessPoint;
         bool fromList = false;
     };
@@ -141,25 +149,33 @@ private:
     void scanLoop();
     void refreshAccessPoints();
     void reEnterPassword();
-    void setConnectingSsid(std::optional<QString> ssid);
-    void setForgettingSsid(std::optional<QString> ssid);
-    void activate(const QString &ssid, const QString &profile, const QString &accessPoint);
+    void forgetNetwork(const QByteArray &ssid);
+    void setConnectingSsid(std::optional<QByteArray> ssid);
+    void setForgettingSsid(std::optional<QByteArray> ssid);
+    void markBusyRows();
+    void activate(const QString &profile, const QString &accessPoint);
     void joinFailed(const QString &error);
+    void skipUnreadable(const QString &profile, const QString &reason);
+    // Whether the mirror already holds what the paired view shows for `active`.
+    bool pairedDetailsReady(const QString &active) const;
 
     QString m_device;
     bool m_hasWireless = false;
-    QStringList m_accessPoints;
-    QList<Network> m_availableNetworks;
-    QStringList m_savedNetworks;
-    QHash<QString, QString> m_savedConnections; // name → profile path
-    quint64 m_savedGeneration = 0;
+    WifiListModel m_available;
+    WifiListModel m_saved;
+    QHash<QByteArray, QString> m_savedConnections; // SSID bytes → profile path
+    quint64 m_savedGeneration = 0;  // of the newest reload started
+    quint64 m_savedApplied = 0;     // of the newest reload whose rows are shown
+    QSet<QString> m_reportedProfiles; // unreadable profiles already printed
     int m_menuIndex = 0;
-    std::optional<QString> m_connectingSsid;
-    std::optional<QString> m_forgettingSsid;
+    std::optional<QByteArray> m_connectingSsid;
+    std::optional<QByteArray> m_forgettingSsid;
     bool m_disconnecting = false;
     std::optional<qint64> m_lastScan;
     quint32 m_lastDeviceState = 0;
     QString m_activeConnection;
+    QString m_pairingConnection; // a read for the paired view is under way for this one
+    QString m_pairingFailed;     // its last read failed: tried again at the next reload tick
     std::optional<PairedNetwork> m_paired;
     std::optional<PendingJoin> m_pendingJoin;
     bool m_started = false;

@@ -192,26 +192,30 @@ Item {
                     LoadingItems {
                         objectName: "wifiAvailableLoading"
                         anchors.fill: parent
-                        visible: wifi.availableNetworks.length === 0
+                        visible: wifi.availableModel.count === 0
                     }
+                    // Rows keep their delegates across refreshes: the model moves and updates
+                    // them in place, so scrolling and a press survive a new scan.
                     ListView {
                         objectName: "wifiAvailableList"
                         anchors.fill: parent
-                        visible: wifi.availableNetworks.length > 0
+                        visible: wifi.availableModel.count > 0
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        model: wifi.availableNetworks
+                        model: wifi.availableModel
                         delegate: ListItemData {
-                            required property var modelData
+                            id: availableRow
                             required property int index
+                            required property var model
+                            readonly property string accessPoint: model.key
                             objectName: "wifiAvailableRow" + index
                             width: ListView.view.width
                             rowHeight: 90
                             fontWeight: Font.Normal
-                            title: modelData.name
-                            trailingElement: wifi.connecting && wifi.connectingSsid === modelData.name
-                                             ? null : (modelData.secured ? securedIcon : openIcon)
-                            callBack: wifi.connecting ? null : function () { wifi.selectAvailable(index) }
+                            title: model.name
+                            trailingElement: model.busy ? null : (model.secured ? securedIcon : openIcon)
+                            callBack: wifi.connecting || !model.joinable
+                                      ? null : function () { wifi.selectAvailable(availableRow.accessPoint) }
                         }
                     }
                 }
@@ -222,7 +226,7 @@ Item {
                     Text {
                         objectName: "wifiNoSaved"
                         anchors.centerIn: parent
-                        visible: wifi.savedNetworks.length === 0
+                        visible: wifi.savedModel.count === 0
                         text: "No saved networks"
                         color: CurrentTheme.onBackground
                         font.pixelSize: 22
@@ -230,20 +234,22 @@ Item {
                     ListView {
                         objectName: "wifiSavedList"
                         anchors.fill: parent
-                        visible: wifi.savedNetworks.length > 0
+                        visible: wifi.savedModel.count > 0
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        model: wifi.savedNetworks
+                        model: wifi.savedModel
                         delegate: ListItemData {
-                            required property string modelData
+                            id: savedRow
                             required property int index
+                            required property var model
+                            readonly property string profile: model.key
                             objectName: "wifiSavedRow" + index
                             width: ListView.view.width
                             rowHeight: 90
                             fontWeight: Font.Normal
-                            title: modelData
-                            trailingElement: wifi.forgetting && wifi.forgettingSsid === modelData ? null : trashIcon
-                            callBack: wifi.forgetting ? null : function () { wifi.forgetNetwork(modelData) }
+                            title: model.name
+                            trailingElement: model.busy ? null : trashIcon
+                            callBack: wifi.forgetting ? null : function () { wifi.forgetSaved(savedRow.profile) }
                         }
                     }
                 }
@@ -282,10 +288,11 @@ Item {
                         objectName: "wifiPairedName"
                         Layout.fillWidth: true
                         text: wifi.pairedName
+                        textFormat: Text.PlainText
                         color: "#FF626262"
                         font.pixelSize: 24
                         font.weight: Font.DemiBold
-                        elide: Text.ElideRight
+                        elide: Text.ElideMiddle
                     }
                     Item {
                         Layout.alignment: Qt.AlignTop | Qt.AlignRight
@@ -298,7 +305,7 @@ Item {
                             enabled: !wifi.forgetting
                             ToolTip.visible: hovered
                             ToolTip.text: "Forget Network"
-                            onClicked: wifi.forgetNetwork(wifi.pairedName)
+                            onClicked: wifi.forgetPaired()
                             background: Item {}
                             contentItem: Text {
                                 text: "\ue872" // delete

@@ -3,6 +3,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/settings/CloudSettings.cpp src/settings/CloudSettings.h
   src/settings/DevicesWidgetState.cpp src/settings/DevicesWidgetState.h
   src/settings/PowerWidgetState.cpp src/settings/PowerWidgetState.h
+  src/settings/WifiListModel.cpp src/settings/WifiListModel.h
   src/settings/WifiState.cpp src/settings/WifiState.h
 )
 list(APPEND TAVIK_QML_FILES

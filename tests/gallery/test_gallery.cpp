@@ -354,7 +354,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filled");   // an item that shows the services have answered
         QTest::newRow("settings-biosensor") << "Biosensor" << "devicesWidget" << "pairedCard";
         QTest::newRow("settings-scale") << "Scale" << "devicesWidget" << "pairedCard";
-        QTest::newRow("settings-wifi") << "Wifi" << "wifiWidget" << "wifiAvailableRow0";
+        QTest::newRow("settings-wifi-connected") << "Wifi" << "wifiWidget" << "statusRow2";
         QTest::newRow("settings-power") << "Power" << "powerWidget" << "";
         QTest::newRow("settings-about") << "About" << "aboutWidget" << "aboutCloudMark";
     }
@@ -396,16 +396,30 @@ private Q_SLOTS:
         save(*screen, QStringLiteral("settings-qr"));
     }
 
-    // A secured network tapped in the Wi-Fi list asks for its password.
+    // "Disconnect" in the connected view leads to the lists; a secured network tapped there
+    // asks for its password.
     void passwordSheet()
     {
         auto screen = openSettings();
         QVERIFY(screen);
         QVERIFY(tapText(*screen, QStringLiteral("Wifi")));
         QTRY_VERIFY(settled(*screen, QStringLiteral("wifiWidget")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiDisconnect")), 10000);
+        UiHarness::tap(screen->ui.find(QStringLiteral("wifiDisconnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiAvailableRow0")), 10000);
+        save(*screen, QStringLiteral("settings-wifi"));
         QVERIFY(tapText(*screen, QStringLiteral("Harbourview-5G"), 10000));
         QTRY_VERIFY(propertyOf(*screen, QStringLiteral("wifiPassSheet"), "opened").toBool());
         save(*screen, QStringLiteral("settings-wifi-password"));
+
+        // The demo's password joins: the connected view follows.
+        QTRY_VERIFY(screen->ui.find(QStringLiteral("wifiPassField"))->hasActiveFocus());
+        for (const QChar c : QStringLiteral("kestrel-demo"))
+            QTest::keyClick(screen->window, c.toLatin1());
+        QTRY_COMPARE(propertyOf(*screen, QStringLiteral("wifiPassField"), "text").toString(), QStringLiteral("kestrel-demo"));
+        UiHarness::tap(screen->ui.find(QStringLiteral("wifiPassConnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiPairedName")), 10000);
+        QCOMPARE(propertyOf(*screen, QStringLiteral("wifiPairedName"), "text").toString(), QStringLiteral("Harbourview-5G"));
     }
 };
 

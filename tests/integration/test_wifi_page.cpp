@@ -5,6 +5,7 @@
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
 #include "settings/WifiState.h"
+#include "settings/WifiListModel.h"
 
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -217,6 +219,57 @@ class TestWifiPage : public QObject
         typeText(ui, password);
         QTRY_COMPARE(field->property("text").toString(), password);
         UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
+    }
+
+    // The delegate that shows the Available row of `accessPoint`, or null.
+    static QQuickItem *availableRow(UiHarness &ui, const QString &accessPoint)
+    {
+        for (int i = 0; QQuickItem *row = ui.find(QStringLiteral("wifiAvailableRow%1").arg(i)); ++i) {
+            if (row->property("accessPoint").toString() == accessPoint)
+                return row;
+        }
+        return nullptr;
+    }
+    // Brings the Available row of `accessPoint` into view.
+    static void scrollTo(UiHarness &ui, const QString &accessPoint)
+    {
+        WifiState *page = state(ui);
+        const QList<WifiListModel::Row> &rows = page->availableModel()->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).key == accessPoint)
+                QMetaObject::invokeMethod(ui.find(QStringLiteral("wifiAvailableList")), "positionViewAtIndex",
+                                          Q_ARG(int, i), Q_ARG(int, 1 /* ListView.Center */));
+        }
+        QTRY_VERIFY(availableRow(ui, accessPoint));
+    }
+    // A profile dictionary as another tool may have written it.
+    static GroupedMap profileDict(const QByteArray &ssid, const QString &uuid)
+    {
+        return {{QStringLiteral("connection"), QVariantMap{{QStringLiteral("id"), QStringLiteral("other tool")},
+                                                           {QStringLiteral("type"), QStringLiteral("802-11-wireless")},
+                                                           {QStringLiteral("uuid"), uuid}}},
+                {QStringLiteral("802-11-wireless"),
+                 QVariantMap{{QStringLiteral("ssid"), ssid}, {QStringLiteral("mode"), QStringLiteral("infrastructure")}}},
+                {QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")}}},
+                {QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")}}}};
+    }
+    QString addRawProfile(const GroupedMap &dict)
+    {
+        const QDBusMessage reply = bus.call(kService, NetworkManagerClient::SettingsPath,
+                                            NetworkManagerClient::SettingsInterface, QStringLiteral("AddConnection"),
+                                            {QVariant::fromValue(dict)});
+        const QString path = plainDBusValue(reply.arguments().value(0)).toString();
+        [&] { QTRY_VERIFY(nmClient().settingsConnections().contains(path)); }();
+        return path;
+    }
+    int totalCalls()
+    {
+        int total = 0;
+        for (const QString &path : nmClient().objectPaths()) {
+            if (path.startsWith(QLatin1String("/org/freedesktop/NetworkManager")))
+                total += int(plainDBusValue(mock(QStringLiteral("GetCalls"), {}, path).arguments().value(0)).toList().size());
+        }
+        return total;
     }
 
 private Q_SLOTS:
@@ -508,6 +561,10 @@ private Q_SLOTS:
             typeText(ui, password);
             QTRY_COMPARE(field->property("text").toString(), password);
             QTRY_VERIFY(ui.find(QStringLiteral("wifiPassKeyboard"))->height() > 0);
+            // US English whatever the environment's locale (C here).
+            QObject *keyboard = ui.find(QStringLiteral("wifiPassKeyboard"))->property("keyboard").value<QObject *>();
+            QVERIFY(keyboard);
+            QTRY_COMPARE(keyboard->property("locale").toString(), QStringLiteral("en_US"));
             ui.screenshot(QStringLiteral("wifi_password"));
             UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
             QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
@@ -610,6 +667,300 @@ private Q_SLOTS:
         setActiveAccessPoint(home);
         setDeviceState(60);
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+    }
+
+    // Saved profiles written by other tools: an unreadable one (no "ipv6") is skipped with one
+    // printed line however often the list reloads; a bus error skips only its profile; a
+    // non-UTF-8 SSID is listed; an Ethernet profile gives no row.
+    void savedListSkipsOnlyUnreadableProfiles()
+    {
+        resetNetwork();
+        GroupedMap noIpv6 = profileDict("No IPv6", QStringLiteral("0d9c3c36-3b8f-4a8a-9f5e-5f4a8d4b1001"));
+        noIpv6.remove(QStringLiteral("ipv6"));
+        const QString unreadable = addRawProfile(noIpv6);
+        const QString readable = addRawProfile(profileDict("Readable", QStringLiteral("0d9c3c36-3b8f-4a8a-9f5e-5f4a8d4b1002")));
+        const QString latin1 = addRawProfile(profileDict("B\xfcro-Gast", QStringLiteral("0d9c3c36-3b8f-4a8a-9f5e-5f4a8d4b1003")));
+        const QString failing = addRawProfile(profileDict("Failing", QStringLiteral("0d9c3c36-3b8f-4a8a-9f5e-5f4a8d4b1004")));
+        addRawProfile({{QStringLiteral("connection"), QVariantMap{{QStringLiteral("id"), QStringLiteral("Wired")},
+                                                                  {QStringLiteral("type"), QStringLiteral("802-3-ethernet")},
+                                                                  {QStringLiteral("uuid"), QStringLiteral("0d9c3c36-3b8f-4a8a-9f5e-5f4a8d4b1005")}}}});
+        mock(QStringLiteral("AddMethod"),
+             {NetworkManagerClient::ConnectionInterface, QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
+              QStringLiteral("raise dbus.exceptions.DBusException('gone', name='org.freedesktop.NetworkManager.Settings.Connection.Failed')")},
+             failing);
+
+        StdoutCapture out;
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        page->setMenuIndex(1);
+        QTRY_COMPARE(page->savedNetworks(), (QStringList{QStringLiteral("Readable"), QStringLiteral("B\ufffdro-Gast")}));
+        QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiSavedRow1")), QStringLiteral("B\ufffdro-Gast"));
+        QVERIFY(!ui.find(QStringLiteral("wifiNoSaved"))->isVisible());
+        // Three more reloads print nothing more.
+        const int reads = callCount(readable, QStringLiteral("GetSettings"));
+        QTRY_VERIFY_WITH_TIMEOUT(callCount(readable, QStringLiteral("GetSettings")) >= reads + 3, 10000);
+        const QStringList lines = out.lines();
+        QCOMPARE(lines.filter(unreadable).size(), 1);
+        QVERIFY2(lines.filter(unreadable).first().contains(QStringLiteral("\"ipv6\"")), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(failing).size(), 1);
+        QCOMPARE(lines.filter(readable).size(), 0);
+        QCOMPARE(lines.filter(latin1).size(), 0);
+    }
+
+    // A tap while the saved profiles reload still finds the saved profile: the map in use is
+    // replaced only when the reload has finished.
+    void tapDuringReloadUsesTheSavedProfile()
+    {
+        resetNetwork();
+        const QString profile = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("password1")).ser());
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("Home")});
+        QTRY_VERIFY(availableRow(ui, home));
+        // A reload is under way (its replies cannot have come yet) when the tap lands.
+        const int added = callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection"));
+        page->loadSavedNetworks();
+        page->selectAvailable(home);
+        QVERIFY(page->connecting());
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 1);
+        QCOMPARE(calls(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")).first().args.value(0).toString(),
+                 profile);
+        QCOMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), added);
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+    }
+
+    // New scans that change strengths update rows in place: no reset, no row recreated, the
+    // scroll position kept; a reordering moves the row's own delegate.
+    void rowsHoldStillWhenStrengthsChange()
+    {
+        resetNetwork();
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        WifiListModel *model = page->availableModel();
+        QTRY_VERIFY(model->count() >= 7);
+        QQuickItem *list = ui.find(QStringLiteral("wifiAvailableList"));
+        QTRY_VERIFY(list->isVisible());
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+        // Scrolled down as far as the list goes.
+        const qreal bottom = list->property("contentHeight").toReal() - list->height();
+        QVERIFY(bottom > 0);
+        list->setProperty("contentY", bottom);
+        const qreal contentY = list->property("contentY").toReal();
+        QTRY_VERIFY(availableRow(ui, twin2));
+        QPointer<QQuickItem> twinRow = availableRow(ui, twin2);
+
+        // Strengths change, the order stays.
+        setProperty(home, NetworkManagerClient::AccessPointInterface, QStringLiteral("Strength"), QVariant::fromValue(uchar(85)));
+        QTRY_COMPARE(nmClient().accessPointStrength(home), 85);
+        const qint64 lastScan = nmClient().lastScan(wifi);
+        setProperty(wifi, NetworkManagerClient::WirelessInterface, QStringLiteral("LastScan"), qint64(lastScan + 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.size() > 0, 8000);
+        QCOMPARE(model->rows().first().strength, 85);
+        QCOMPARE(list->property("contentY").toReal(), contentY);
+        QVERIFY(!twinRow.isNull());
+        QCOMPARE(availableRow(ui, twin2), twinRow.data());
+
+        // A weak access point becomes the second strongest: its row moves with its delegate.
+        list->setProperty("contentY", 0);
+        setProperty(twin2, NetworkManagerClient::AccessPointInterface, QStringLiteral("Strength"), QVariant::fromValue(uchar(82)));
+        QTRY_COMPARE(nmClient().accessPointStrength(twin2), 82);
+        QTRY_VERIFY(availableRow(ui, twin2));
+        twinRow = availableRow(ui, twin2);
+        setProperty(wifi, NetworkManagerClient::WirelessInterface, QStringLiteral("LastScan"), qint64(lastScan + 2000));
+        QTRY_VERIFY_WITH_TIMEOUT(model->rows().at(1).key == twin2, 8000);
+        QVERIFY(moved.size() > 0);
+        QVERIFY(!twinRow.isNull());
+        QTRY_COMPARE(availableRow(ui, twin2), twinRow.data());
+        QCOMPARE(twinRow->property("objectName").toString(), QStringLiteral("wifiAvailableRow1"));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(inserted.size(), 0);
+        setProperty(twin2, NetworkManagerClient::AccessPointInterface, QStringLiteral("Strength"), QVariant::fromValue(uchar(20)));
+        setProperty(home, NetworkManagerClient::AccessPointInterface, QStringLiteral("Strength"), QVariant::fromValue(uchar(80)));
+        QTRY_COMPARE(nmClient().accessPointStrength(twin2), 20);
+        QTRY_COMPARE(nmClient().accessPointStrength(home), 80);
+    }
+
+    // The 100 ms watcher reads only the mirror: while the address is not yet assigned, and in
+    // the connected view, the profile is read no more often than the 1.5 s reload reads it.
+    void watcherCausesNoBusTraffic()
+    {
+        resetNetwork();
+        const QString profile = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("password1")).ser());
+        const QString other = addProfile(NetworkManagerSetting::unprotected(QStringLiteral("Elsewhere")).ser());
+        // Activated, but without an address yet.
+        const QDBusMessage reply = bus.call(kService, NetworkManagerClient::ManagerPath, NetworkManagerClient::ManagerInterface,
+                                            QStringLiteral("ActivateConnection"),
+                                            {objectPath(profile), objectPath(wifi), objectPath(home)});
+        const QString active = plainDBusValue(reply.arguments().value(0)).toString();
+        QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+        setActiveAccessPoint(home);
+
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        const auto window = [&](const char *what) {
+            const int reloadsBefore = callCount(other, QStringLiteral("GetSettings"));
+            const int readsBefore = callCount(profile, QStringLiteral("GetSettings"));
+            const int totalBefore = totalCalls();
+            QElapsedTimer clock;
+            clock.start();
+            QTRY_VERIFY_WITH_TIMEOUT(callCount(other, QStringLiteral("GetSettings")) >= reloadsBefore + 3, 10000);
+            const int reloads = callCount(other, QStringLiteral("GetSettings")) - reloadsBefore;
+            const int reads = callCount(profile, QStringLiteral("GetSettings")) - readsBefore;
+            qInfo("%s: %.1f bus calls per second", what, (totalCalls() - totalBefore) * 1000.0 / clock.elapsed());
+            QVERIFY2(reads <= reloads + 1, qPrintable(QStringLiteral("%1: %2 reads in %3 reloads").arg(what).arg(reads).arg(reloads)));
+        };
+        window("waiting for an address");
+        QCOMPARE(page->view(), WifiState::Lists);
+
+        giveAddress(active, home);
+        QTRY_COMPARE(page->view(), WifiState::Paired);
+        const int scans = callCount(wifi, QStringLiteral("RequestScan"));
+        window("connected");
+        QCOMPARE(callCount(wifi, QStringLiteral("RequestScan")), scans);
+    }
+
+    // Names drawn literally; an access point's own SSID bytes (Latin-1 here) go to AddConnection
+    // from the list and from the password re-entry, and its profile is found again by bytes;
+    // the hidden row joins nothing.
+    void joinsWithTheAccessPointsOwnBytes()
+    {
+        resetNetwork();
+        const QString markup = addAccessPoint(QStringLiteral("markup"), QStringLiteral("<b>Cafe</b>"), 40, 0);
+        const QString latin1 = addAccessPoint(QStringLiteral("latin1"), QStringLiteral("Buero"), 35, 0x188);
+        const QByteArray latin1Ssid("B\xfcro-Gast");
+        setProperty(latin1, NetworkManagerClient::AccessPointInterface, QStringLiteral("Ssid"), latin1Ssid);
+        const QString longName = addAccessPoint(QStringLiteral("long"), QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X"), 33, 0x188);
+        QTRY_COMPARE(nmClient().accessPointSsid(latin1), latin1Ssid);
+
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QTRY_VERIFY(availableRow(ui, markup) && availableRow(ui, latin1) && availableRow(ui, hidden));
+        QCOMPARE(availableRow(ui, markup)->property("title").toString(), QStringLiteral("<b>Cafe</b>"));
+        QCOMPARE(availableRow(ui, latin1)->property("title").toString(), QStringLiteral("B\ufffdro-Gast"));
+
+        // The hidden row takes no tap.
+        QVERIFY(!availableRow(ui, hidden)->property("tappable").toBool());
+        page->selectAvailable(hidden);
+        QVERIFY(!page->connecting());
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+
+        // The longest name an SSID can carry, in the list and on the password sheet.
+        scrollTo(ui, longName);
+        ui.screenshot(QStringLiteral("wifi_long_name"));
+        UiHarness::tap(availableRow(ui, longName));
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))
+                    && SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))->property("opened").toBool());
+        QCOMPARE(ui.find(QStringLiteral("wifiPassSsid"))->property("text").toString(),
+                 QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X"));
+        ui.screenshot(QStringLiteral("wifi_password_long_name"));
+        UiHarness::tap(ui.find(QStringLiteral("wifiPassClose")));
+        QTRY_VERIFY(!page->connecting());
+        QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+
+        scrollTo(ui, latin1);
+        UiHarness::tap(availableRow(ui, latin1));
+        typePassword(ui, QStringLiteral("password1"), false);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+        QTRY_COMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 1);
+        QVariantMap settings = calls(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")).first().args.value(0).toMap();
+        QCOMPARE(settings.value("802-11-wireless").toMap().value("ssid").toByteArray(), latin1Ssid);
+
+        // NetworkManager asks again: the re-entry adds a profile with the same bytes.
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 1);
+        QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+        setActiveAccessPoint(latin1);
+        setDeviceState(60);
+        typePassword(ui, QStringLiteral("password2"), true);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_COMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 2);
+        settings = calls(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")).at(1).args.value(0).toMap();
+        QCOMPARE(settings.value("802-11-wireless").toMap().value("ssid").toByteArray(), latin1Ssid);
+
+        // Connected: the profile with those bytes is read back for the connected view.
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 2);
+        QTRY_COMPARE(nmClient().deviceState(wifi), NetworkManagerClient::DeviceStateActivated);
+        giveAddress(nmClient().deviceActiveConnection(wifi), latin1);
+        QTRY_COMPARE(page->view(), WifiState::Paired);
+        QCOMPARE(page->pairedName(), QStringLiteral("B\ufffdro-Gast"));
+        QVERIFY(!page->connecting());
+
+        // Its profile is found again: after a disconnect, the next tap activates it.
+        page->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(page->view(), WifiState::Lists, 5000);
+        QTRY_COMPARE(page->savedNetworks().size(), 2);
+        scrollTo(ui, latin1);
+        UiHarness::tap(availableRow(ui, latin1));
+        QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 3);
+        QCOMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 2);
+        QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+
+        // The markup name joined: literal in both lists and in the connected view.
+        resetNetwork();
+        const QString profile = addProfile(NetworkManagerSetting::unprotected(QStringLiteral("<b>Cafe</b>")).ser());
+        ui.screenshot(QStringLiteral("wifi_markup_available"));
+        page->setMenuIndex(1);
+        QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("<b>Cafe</b>")});
+        QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiSavedRow0")), QStringLiteral("<b>Cafe</b>"));
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiSavedList"))->parentItem()->opacity() == 1.0);
+        ui.screenshot(QStringLiteral("wifi_markup_saved"));
+        activate(profile, markup);
+        QTRY_COMPARE(page->view(), WifiState::Paired);
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiPaired"))->opacity() == 1.0);
+        QQuickItem *name = ui.find(QStringLiteral("wifiPairedName"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("<b>Cafe</b>"));
+        QCOMPARE(name->property("textFormat").toInt(), int(Qt::PlainText));
+        ui.screenshot(QStringLiteral("wifi_markup_paired"));
+    }
+
+    // Once the NetworkManager connection has closed, a call fails at once instead of leaving
+    // a spinner turning: a join unlocks the list and shows the error.
+    void failsAtOnceOnAClosedConnection()
+    {
+        resetNetwork();
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QTRY_VERIFY(availableRow(ui, open));
+        // The bus goes away under the shell.
+        const QDBusMessage pid = bus.call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("GetConnectionUnixProcessID"), {QStringLiteral("org.freedesktop.DBus")});
+        QCOMPARE(pid.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(::kill(pid_t(pid.arguments().value(0).toUInt()), SIGTERM) == 0);
+        QTRY_VERIFY(!QDBusConnection(QStringLiteral("tavik-nm")).isConnected());
+
+        QObject context;
+        std::optional<Reply<QVariantMap>> reply;
+        nmClient().getSettings(QStringLiteral("/org/freedesktop/NetworkManager/Settings/1"), &context,
+                               [&reply](const Reply<QVariantMap> &r) { reply = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 1000);
+        QVERIFY(!reply->ok);
+        QVERIFY2(reply->error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.")), qPrintable(reply->error));
+
+        page->selectAvailable(open);
+        QVERIFY(page->connecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->connecting(), 1000);
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("messageBarHost"))->property("shown").toBool());
+        QVERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().startsWith(
+            QStringLiteral("org.freedesktop.DBus.Error.")));
     }
 };
 

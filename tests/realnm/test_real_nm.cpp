@@ -2,6 +2,8 @@
 #include "RealNetworkManager.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
+#include "settings/WifiState.h"
+#include "TestEnv.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -77,6 +79,7 @@ private slots:
     void addsReadsAndDeletesProfiles();
     void refusesInvalidKeys_data();
     void refusesInvalidKeys();
+    void listsProfilesWrittenByOtherTools();
     void dropsAndReloadsWhenTheDaemonRestarts();
     void cleanupTestCase();
 
@@ -223,6 +226,114 @@ void TestRealNm::refusesInvalidKeys()
     QVERIFY(added.reply().error.startsWith(QStringLiteral("org.freedesktop.NetworkManager.")));
     QCOMPARE(keyfiles(m_nm->connectionsDir()), filesBefore);
     QCOMPARE(nmClient().settingsConnections().size(), profilesBefore);
+}
+
+namespace {
+
+// Keyfiles as other tools (or a person with an editor) write them.
+const char kLatin1Keyfile[] = R"([connection]
+id=Buero
+uuid=3b2f6c1e-8c0e-4a43-9a53-3f7f0c8a1a01
+type=wifi
+
+[wifi]
+mode=infrastructure
+ssid=66;252;114;111;45;71;97;115;116;
+
+[ipv4]
+method=auto
+)";
+const char kEnterpriseKeyfile[] = R"([connection]
+id=Campus
+uuid=3b2f6c1e-8c0e-4a43-9a53-3f7f0c8a1a02
+type=wifi
+
+[wifi]
+mode=infrastructure
+ssid=Campus
+
+[wifi-security]
+key-mgmt=wpa-eap
+
+[802-1x]
+eap=peap;
+identity=student
+phase2-auth=mschapv2
+
+[ipv4]
+method=auto
+)";
+// Neither "mode" nor an [ipv6] group: NetworkManager answers without "mode", which the shell
+// needs to read a profile.
+const char kBareKeyfile[] = R"([connection]
+id=Bare
+uuid=3b2f6c1e-8c0e-4a43-9a53-3f7f0c8a1a03
+type=wifi
+
+[wifi]
+ssid=Bare
+)";
+
+} // namespace
+
+// Profiles that nmcli and hand-written keyfiles made: the Saved list shows every one the shell
+// can read (a non-UTF-8 SSID and an enterprise profile included) and prints one line for the
+// one it cannot, however often it reloads.
+void TestRealNm::listsProfilesWrittenByOtherTools()
+{
+    QStringList files;
+    for (const auto &[name, text] : {std::pair{"latin1.nmconnection", kLatin1Keyfile},
+                                     std::pair{"campus.nmconnection", kEnterpriseKeyfile},
+                                     std::pair{"bare.nmconnection", kBareKeyfile}}) {
+        QFile file(QDir(m_nm->connectionsDir()).filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        files << file.fileName();
+    }
+    const QStringList added = nmcli({QStringLiteral("connection"), QStringLiteral("add"), QStringLiteral("type"),
+                                     QStringLiteral("wifi"), QStringLiteral("con-name"), QStringLiteral("Nmcli Net"),
+                                     QStringLiteral("ssid"), QStringLiteral("Nmcli Net"), QStringLiteral("wifi-sec.key-mgmt"),
+                                     QStringLiteral("wpa-psk"), QStringLiteral("wifi-sec.psk"), QStringLiteral("password1")});
+    QVERIFY2(!added.value(0).startsWith(QLatin1String("<nmcli failed")), qPrintable(added.join('\n')));
+    const QStringList loaded = nmcli(QStringList{QStringLiteral("connection"), QStringLiteral("load")} + files);
+    QVERIFY2(!loaded.value(0).startsWith(QLatin1String("<nmcli failed")), qPrintable(loaded.join('\n')));
+    QTRY_COMPARE(nmClient().settingsConnections().size(), 4);
+    QString bare;
+    for (const QString &profile : nmClient().settingsConnections()) {
+        if (nmClient().property(profile, NetworkManagerClient::ConnectionInterface, QStringLiteral("Filename"))
+                .toString()
+                .endsWith(QLatin1String("bare.nmconnection")))
+            bare = profile;
+    }
+    QVERIFY(!bare.isEmpty());
+
+    StdoutCapture out;
+    WifiState page;
+    page.start();
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(page.savedNetworks()),
+                              (QStringList{QStringLiteral("B\ufffdro-Gast"), QStringLiteral("Campus"), QStringLiteral("Nmcli Net")}),
+                              10000);
+    // Two more reloads, each seen by a profile it finds.
+    for (const QString &name : {QStringLiteral("Later One"), QStringLiteral("Later Two")}) {
+        nmcli({QStringLiteral("connection"), QStringLiteral("add"), QStringLiteral("type"), QStringLiteral("wifi"),
+               QStringLiteral("con-name"), name, QStringLiteral("ssid"), name});
+        QTRY_VERIFY_WITH_TIMEOUT(page.savedNetworks().contains(name), 10000);
+    }
+    const QStringList lines = out.lines();
+    QCOMPARE(lines.filter(bare).size(), 1);
+    QVERIFY2(lines.filter(bare).first().contains(QStringLiteral("\"mode\"")), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.filter(QStringLiteral("/Settings/")).size(), 1);
+    page.stop();
+
+    for (const QString &profile : nmClient().settingsConnections())
+        nmcli({QStringLiteral("connection"), QStringLiteral("delete"), QStringLiteral("path"), profile});
+    QTRY_VERIFY(nmClient().settingsConnections().isEmpty());
 }
 
 void TestRealNm::dropsAndReloadsWhenTheDaemonRestarts()

@@ -69,6 +69,8 @@ private slots:
     void reads();
     void refusesIncompleteOrInvalid_data();
     void refusesIncompleteOrInvalid();
+    void keepsTheSsidBytes_data();
+    void keepsTheSsidBytes();
     void debugFormHidesTheKey();
 };
 
@@ -227,10 +229,6 @@ void TestNetworkSetting::refusesIncompleteOrInvalid_data()
     QTest::newRow("no ssid") << without(savedProfile(), "802-11-wireless", "ssid");
     QTest::newRow("no uuid") << without(savedProfile(), "connection", "uuid");
     QTest::newRow("no connection") << without(savedProfile(), "connection");
-    QTest::newRow("truncated sequence") << savedProfile(QByteArray("Caf\xc3"));
-    QTest::newRow("stray byte") << savedProfile(QByteArray("Home\xff"));
-    QTest::newRow("overlong slash") << savedProfile(QByteArray("\xc0\xaf"));
-    QTest::newRow("surrogate") << savedProfile(QByteArray("\xed\xa0\x80"));
     QVariantMap textSsid = savedProfile();
     QVariantMap wireless = textSsid.value("802-11-wireless").toMap();
     wireless.insert(QStringLiteral("ssid"), QStringLiteral("Home"));
@@ -244,6 +242,37 @@ void TestNetworkSetting::refusesIncompleteOrInvalid()
     QString error;
     QVERIFY(!NetworkManagerSetting::de(settings, &error));
     QVERIFY(!error.isEmpty());
+}
+
+// An SSID is bytes: a profile whose SSID is not UTF-8 (another tool's, or one joined from an
+// access point that sends Latin-1) is read with its bytes kept and shown with U+FFFD; a profile
+// made from an access point's bytes carries exactly those bytes.
+void TestNetworkSetting::keepsTheSsidBytes_data()
+{
+    QTest::addColumn<QByteArray>("ssid");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Latin-1") << QByteArray("B\xfcro-Gast") << QStringLiteral("B\ufffdro-Gast");
+    QTest::newRow("truncated sequence") << QByteArray("Caf\xc3") << QStringLiteral("Caf\ufffd");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\ufffd\ufffd");
+    QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9") << QStringLiteral("Caf\u00e9");
+    QTest::newRow("markup") << QByteArray("<b>Cafe</b>") << QStringLiteral("<b>Cafe</b>");
+}
+
+void TestNetworkSetting::keepsTheSsidBytes()
+{
+    QFETCH(QByteArray, ssid);
+    QFETCH(QString, name);
+    const auto read = NetworkManagerSetting::de(savedProfile(ssid));
+    QVERIFY(read);
+    QCOMPARE(read->wireless.ssidBytes, ssid);
+    QCOMPARE(read->wireless.ssid, name);
+
+    for (const NetworkManagerSetting &made :
+         {NetworkManagerSetting(ssid, QStringLiteral("password1")), NetworkManagerSetting::unprotected(ssid)}) {
+        const ConnectionSettings dict = made.ser();
+        QCOMPARE(dict.value("802-11-wireless", "ssid").toByteArray(), ssid);
+        QCOMPARE(dict.value("connection", "id").toString(), name);
+    }
 }
 
 void TestNetworkSetting::debugFormHidesTheKey()

@@ -1,8 +1,11 @@
+#include "settings/WifiListModel.h"
 #include "settings/WifiState.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
-// How an access point becomes a row of the Available list: its name and its lock.
+// How an access point becomes a row of the Available list: its name and its lock; and how a
+// list's rows follow a new list in place.
 class TestWifiRows : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,62 @@ private Q_SLOTS:
         QFETCH(quint32, rsn);
         QFETCH(bool, secured);
         QCOMPARE(WifiState::isSecured(wpa, rsn), secured);
+    }
+
+    // Each step brings the rows to a new list (letters are keys, a digit after a letter its
+    // strength) through inserts, removals, moves and changes that the model tester checks; a
+    // row that stays keeps its persistent index, and nothing resets the model.
+    void followsNewListsInPlace_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("first fill, then empty") << QStringList{"abc", ""};
+        QTest::newRow("strengths change, order stays") << QStringList{"a9b5c1", "a8b6c2"};
+        QTest::newRow("one moves up") << QStringList{"abcde", "adbce"};
+        QTest::newRow("one moves down") << QStringList{"abcde", "bcdae"};
+        QTest::newRow("reversed") << QStringList{"abcdef", "fedcba"};
+        QTest::newRow("added at both ends and inside") << QStringList{"bd", "abcde"};
+        QTest::newRow("removed runs") << QStringList{"abcdefg", "adg"};
+        QTest::newRow("all replaced") << QStringList{"abc", "xyz"};
+        QTest::newRow("mixed, repeatedly") << QStringList{"abcdef", "xbfdqa", "fa", "afzbc"};
+    }
+    void followsNewListsInPlace()
+    {
+        QFETCH(QStringList, steps);
+        const auto rowsOf = [](const QString &step) {
+            QList<WifiListModel::Row> rows;
+            for (const QChar c : step) {
+                if (c.isDigit())
+                    rows.last().strength = c.digitValue();
+                else
+                    rows.append({QString(c), QStringLiteral("Net ") + c, QString(c).toUtf8()});
+            }
+            return rows;
+        };
+        WifiListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        for (const QString &step : steps) {
+            QList<QPersistentModelIndex> kept;
+            QStringList keptKeys;
+            for (int i = 0; i < model.count(); ++i) {
+                kept.append(QPersistentModelIndex(model.index(i)));
+                keptKeys.append(model.rows().at(i).key);
+            }
+            const QList<WifiListModel::Row> target = rowsOf(step);
+            model.update(target);
+            QCOMPARE(model.rows(), target);
+            QCOMPARE(model.count(), target.size());
+            for (int i = 0; i < kept.size(); ++i) {
+                if (model.find(keptKeys.at(i))) {
+                    QVERIFY(kept.at(i).isValid());
+                    QCOMPARE(kept.at(i).data(WifiListModel::KeyRole).toString(), keptKeys.at(i));
+                } else {
+                    QVERIFY(!kept.at(i).isValid());
+                }
+            }
+        }
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(!model.update(rowsOf(steps.last())));
     }
 };
 
