@@ -120,7 +120,8 @@ class TestOutsideText : public QObject
             QVERIFY2(text->property("textFormat").toInt() == 0 /* Text.PlainText */,
                      qPrintable(text->objectName() + QStringLiteral(": ") + text->property("text").toString()));
         }
-        // Belt and braces: drawn as wide as its letters, tags included.
+        // Belt and braces: drawn as wide as its letters, tags included (a name too long for
+        // its row is elided, and its width says nothing).
         if (!shown->property("truncated").toBool() && shown->property("lineCount").toInt() == 1) {
             const QFontMetricsF metrics(shown->property("font").value<QFont>());
             const qreal plain = metrics.horizontalAdvance(shown->property("text").toString());
@@ -130,6 +131,13 @@ class TestOutsideText : public QObject
                                     .arg(shown->property("contentWidth").toReal())
                                     .arg(plain)));
         }
+        // The picture once the page's fades are over.
+        QTRY_VERIFY([shown] {
+            for (QQuickItem *item = shown; item; item = item->parentItem())
+                if (item->opacity() < 1.0)
+                    return false;
+            return true;
+        }());
         ui.screenshot(shot);
     }
 
@@ -184,7 +192,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::newRow("Wi-Fi, Available") << "wifiAvailable" << "<b>Cafe</b>";
         QTest::newRow("Wi-Fi, Saved") << "wifiSaved" << "<font color=red>x</font>";
-        QTest::newRow("scale list, name") << "scaleList" << "<b>Scale</b> & <i>Co</i>";
+        QTest::newRow("Wi-Fi, forget confirmation") << "wifiForget" << "<font color=red>x</font>";
+        QTest::newRow("scale list, name") << "scaleList" << "<b>Qell</b>";
         QTest::newRow("scale list, id") << "scaleList" << "<u>C4:7F</u>";
         QTest::newRow("biosensor list, name") << "biosensorList" << "<font color=red>W1</font>";
         QTest::newRow("About, service version") << "about" << "<b>2.14.0</b>-rc3+build.20261215";
@@ -196,13 +205,21 @@ private Q_SLOTS:
         QFETCH(QString, value);
         UiHarness ui;
         const QString shot = QStringLiteral("outside_text_") + page;
-        if (page == QLatin1String("wifiAvailable") || page == QLatin1String("wifiSaved")) {
+        if (page.startsWith(QLatin1String("wifi"))) {
             openPage(ui, 2, QStringLiteral("wifiWidget"));
             if (QTest::currentTestFailed())
                 return;
-            if (page == QLatin1String("wifiSaved")) {
+            if (page != QLatin1String("wifiAvailable")) {
                 SettingsHost::settle(ui);
                 UiHarness::tap(ui.find(QStringLiteral("wifiSegmentSaved")));
+            }
+            if (page == QLatin1String("wifiForget")) {
+                QQuickItem *row = nullptr;
+                QTRY_VERIFY((row = textShowing(ui, value)));
+                SettingsHost::settle(ui);
+                UiHarness::tap(row);
+                QTRY_VERIFY(textShowing(ui, QStringLiteral("Are you sure you want to forget ") + value));
+                value = QStringLiteral("Are you sure you want to forget ") + value;
             }
         } else if (page == QLatin1String("scaleList") || page == QLatin1String("biosensorList")) {
             const bool scale = page == QLatin1String("scaleList");
@@ -212,7 +229,7 @@ private Q_SLOTS:
             simCall(scale ? QStringLiteral("SetScaleHealth") : QStringLiteral("SetBiosensorHealth"),
                     {QVariant::fromValue(scale ? 4u : 6u)}); // unpaired
             emitList(scale ? QStringLiteral("AvailableScales") : QStringLiteral("AvailableBiosensors"),
-                     {{scale ? QStringLiteral("<b>Scale</b> & <i>Co</i>") : QStringLiteral("<font color=red>W1</font>"),
+                     {{scale ? QStringLiteral("<b>Qell</b>") : QStringLiteral("<font color=red>W1</font>"),
                        QStringLiteral("<u>C4:7F</u>")}});
         } else if (page == QLatin1String("about")) {
             simCall(QStringLiteral("SetVersion"), {value});
@@ -233,6 +250,11 @@ private Q_SLOTS:
             simCall(QStringLiteral("SetPairError"), {QString()});
         }
         checkLiteral(ui, value, shot);
+        if (page == QLatin1String("wifiForget")) {
+            // A tap outside dismisses the confirmation without forgetting anything.
+            UiHarness::tapAt(ui.window(), QPointF(20, 400));
+            QTRY_VERIFY(!textShowing(ui, value));
+        }
         SettingsHost::closeByOutsideTap(ui);
     }
 };
