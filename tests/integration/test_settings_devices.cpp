@@ -80,6 +80,15 @@ class TestSettingsDevices : public QObject
         return list;
     }
 
+    // Whether an item is drawn at full strength (no fade under way along its parents).
+    static bool opaque(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem())
+            if (item->opacity() < 1.0)
+                return false;
+        return true;
+    }
+
     static DevicesWidgetState *pageState(UiHarness &ui)
     {
         QQuickItem *page = ui.find(QStringLiteral("devicesWidget"));
@@ -199,7 +208,7 @@ private Q_SLOTS:
         emitList(QStringLiteral("AvailableScales"), list);
         QTRY_COMPARE(state->availableDevices()->count(), 40);
         QQuickItem *listView = ui.find(QStringLiteral("devicesList"));
-        QTRY_VERIFY(listView->isVisible());
+        QTRY_VERIFY(opaque(listView));
         QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 5), Q_ARG(int, 1 /* ListView.Beginning */));
         SettingsHost::settle(ui);
         QPointer<QQuickItem> row = ui.find(QStringLiteral("deviceRow5"));
@@ -325,6 +334,7 @@ private Q_SLOTS:
         QQuickItem *bar = ui.find(QStringLiteral("messageBar"));
         QVERIFY(bar);
         QVERIFY2(bar->height() < ui.window()->height() * 0.2, qPrintable(QString::number(bar->height())));
+        QTRY_VERIFY(opaque(text));
         ui.screenshot(QStringLiteral("settings_scale_pair_traceback"));
         pause(false);
         SettingsHost::closeByOutsideTap(ui);
