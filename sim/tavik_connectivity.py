@@ -27,7 +27,7 @@ Parameters (JSON dictionary given with -p, or the a{sv} of AddTemplate):
 
 Control interface com.Tavik.Connectivity.Simulator on the same object:
   StartWeighing(d weight, u unit), SetScaleHealth(u), SetBiosensorHealth(u),
-  SetVersion(s), Pause(b).
+  SetVersion(s), Pause(b), SetPairError(s).
 '''
 
 import math
@@ -298,6 +298,7 @@ def load(mock, parameters):
     for fn in (ScaleHealth, ScaleData, BiosensorHealth, AvailableScales, AvailableBiosensors):
         mock.methods.setdefault(MAIN_IFACE, {})[fn.__name__] = ('', '', '', fn)
 
+    mock.tavik_pair_error = ""
     mock.tavik_sim = _Simulator(mock, parameters)
 
 
@@ -331,8 +332,16 @@ def AvailableBiosensors(self, devices):
 
 # com.Tavik.Connectivity.Manager
 
+def _check_pair_error(mock):
+    error = getattr(mock, 'tavik_pair_error', '')
+    if error:
+        # As a Python service answers an exception it did not handle.
+        raise dbus.exceptions.DBusException(error, name='org.freedesktop.DBus.Python.RuntimeError')
+
+
 @dbus.service.method(MAIN_IFACE, in_signature='s', out_signature='b')
 def PairScale(self, device_id):
+    _check_pair_error(self)
     return dbus.Boolean(self.tavik_sim.pair(self.tavik_sim.scale, str(device_id)))
 
 
@@ -343,6 +352,7 @@ def UnpairScale(self):
 
 @dbus.service.method(MAIN_IFACE, in_signature='s', out_signature='b')
 def PairBiosensor(self, device_id):
+    _check_pair_error(self)
     return dbus.Boolean(self.tavik_sim.pair(self.tavik_sim.bio, str(device_id)))
 
 
@@ -379,3 +389,8 @@ def SetVersion(self, version):
 @dbus.service.method(SIM_IFACE, in_signature='b', out_signature='')
 def Pause(self, paused):
     self.tavik_sim.paused = bool(paused)
+
+
+@dbus.service.method(SIM_IFACE, in_signature='s', out_signature='')
+def SetPairError(self, error):
+    self.tavik_pair_error = str(error)

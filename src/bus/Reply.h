@@ -4,5 +4,6 @@
 
 #include <QString>
 
-// One line "Unhandled error in <operation>: <error>", for callers that do not act on a failure.
+// One line "Unhandled error in <operation>: <error>", for callers that do not act on a failure;
+// line breaks in the error are written as \n.
 void printUnhandled(const QString &operation, const QString &error);

@@ -48,7 +48,7 @@ Dialog {
         radius: 8
         color: CurrentTheme.surface
     }
-    header: Text {
+    header: PlainText {
         objectName: "alertDialogTitle"
         text: root.title
         visible: text.length > 0
@@ -60,7 +60,7 @@ Dialog {
         rightPadding: 24
         topPadding: 24
     }
-    contentItem: Text {
+    contentItem: PlainText {
         objectName: "alertDialogMessage"
         text: root.message
         color: CurrentTheme.onBackground

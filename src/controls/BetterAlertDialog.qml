@@ -64,7 +64,7 @@ Popup {
             anchors.top: parent.top
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
-            Text {
+            PlainText {
                 objectName: "betterAlertDialogIcon"
                 visible: root.iconCode.length > 0
                 text: root.iconCode
@@ -73,7 +73,7 @@ Popup {
                 font.pixelSize: 34
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            PlainText {
                 objectName: "betterAlertDialogTitle"
                 text: root.title
                 color: CurrentTheme.accent
@@ -82,7 +82,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Text {
+        PlainText {
             objectName: "betterAlertDialogMessage"
             anchors.top: header.bottom
             anchors.topMargin: 20

@@ -40,7 +40,7 @@ AbstractButton {
                 color: "white"
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            PlainText {
                 objectName: "buttonWithLoadingIcon"
                 visible: !root.busy
                 text: "\ue8ac" // power_settings_new
@@ -49,7 +49,7 @@ AbstractButton {
                 font.pixelSize: 28
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            PlainText {
                 objectName: "buttonWithLoadingLabel"
                 text: root.text
                 color: "white"

@@ -35,7 +35,7 @@ AbstractButton {
         border.width: root.borderWidth
         border.color: root.borderColor
     }
-    contentItem: Text {
+    contentItem: PlainText {
         objectName: "iconButtonIcon"
         text: "\ue8b8" // settings
         color: "white"

@@ -36,7 +36,7 @@ AbstractButton {
             id: row
             anchors.verticalCenter: parent.verticalCenter
             spacing: 16
-            Text {
+            PlainText {
                 objectName: "listItemButtonIcon"
                 text: root.iconCode
                 visible: text.length > 0
@@ -45,7 +45,7 @@ AbstractButton {
                 font.pixelSize: 28
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            PlainText {
                 objectName: "listItemButtonLabel"
                 text: root.label
                 color: "#FF626262"

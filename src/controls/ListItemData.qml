@@ -4,10 +4,12 @@ import QtQuick.Layouts
 import Tavik
 
 // A full-width light grey row of rowHeight, followed by a 10-unit gap before the next row.
-// Left: optional icon (size 28) and the title, with the subtitle (size 15) under it.
+// Left: optional icon (size 28) and the title, with the subtitle (size 15) under it; both are
+// elided at the right when too long.
 // Right, the first that applies:
 //   1. no trailing value (trailingText and trailingElement both unset): a 28 by 28 spinner;
-//   2. trailingText set: that text, dark grey, size 20, semi-bold;
+//   2. trailingText set: that text, dark grey, size 20, semi-bold; a text too long to stand
+//      beside the title goes under it (at most two lines, the rest elided), never over it;
 //   3. otherwise: trailingElement (a Component, e.g. an icon).
 // Tap: runs `callBack` (a function) and emits clicked(); without a callBack the row is disabled.
 // objectNames: "listItemData" (root, unless the caller names it), "listItemDataBody",
@@ -33,6 +35,13 @@ Item {
     readonly property bool hasTrailingText: trailingText !== undefined && trailingText !== null
     readonly property bool busy: !hasTrailingText && trailingElement === null
     readonly property alias pressed: body.pressed
+    // Width the title keeps however long the trailing text is: all of a short title, at least
+    // 45 % of the row for a long one.
+    readonly property real titleReserve: Math.min(titles.implicitWidth, body.availableWidth * 0.45)
+    /// The trailing text is too long to stand beside the title: it goes under it instead.
+    readonly property bool trailingBelow: hasTrailingText
+        && trailing.implicitWidth > body.availableWidth - titleReserve - grid.columnSpacing
+                                    - (icon.visible ? icon.implicitWidth + grid.columnSpacing : 0)
 
     signal clicked()
 
@@ -57,57 +66,92 @@ Item {
             radius: 5
             color: body.pressed ? "#FFD6D6D6" : "#FFEAEAEA"
         }
-        contentItem: RowLayout {
-            spacing: 16
-            Text {
-                objectName: "listItemDataIcon"
-                visible: root.iconCode.length > 0
-                text: root.iconCode
-                color: "#FF626262"
-                font.family: CurrentTheme.iconFontFamily
-                font.pixelSize: 28
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    objectName: "listItemDataTitle"
-                    Layout.fillWidth: true
-                    text: root.title
+        // Columns: icon, title, trailing part. A trailing text too long for its column moves
+        // to a second row under the title.
+        contentItem: Item {
+            implicitWidth: grid.implicitWidth
+            implicitHeight: grid.implicitHeight
+            GridLayout {
+                id: grid
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                columns: 3
+                columnSpacing: 16
+                rowSpacing: 4
+                PlainText {
+                    id: icon
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.rowSpan: root.trailingBelow ? 2 : 1
+                    objectName: "listItemDataIcon"
+                    visible: root.iconCode.length > 0
+                    text: root.iconCode
                     color: "#FF626262"
-                    font.pixelSize: root.fontSize
-                    font.weight: root.fontWeight
+                    font.family: CurrentTheme.iconFontFamily
+                    font.pixelSize: 28
+                }
+                ColumnLayout {
+                    id: titles
+                    Layout.row: 0
+                    Layout.column: 1
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: root.titleReserve
+                    spacing: 2
+                    PlainText {
+                        objectName: "listItemDataTitle"
+                        Layout.fillWidth: true
+                        text: root.title
+                        color: "#FF626262"
+                        font.pixelSize: root.fontSize
+                        font.weight: root.fontWeight
+                        elide: Text.ElideRight
+                    }
+                    PlainText {
+                        objectName: "listItemDataSubtitle"
+                        Layout.fillWidth: true
+                        visible: root.subtitle.length > 0
+                        text: root.subtitle
+                        color: "#FF626262"
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                }
+                SizedLoader {
+                    objectName: "listItemDataSpinner"
+                    Layout.row: 0
+                    Layout.column: 2
+                    visible: root.busy
+                    Layout.preferredWidth: 28
+                    Layout.preferredHeight: 28
+                }
+                PlainText {
+                    id: trailing
+                    objectName: "listItemDataTrailingText"
+                    visible: root.hasTrailingText
+                    // Values come from other programs and can be of any length: one that does not
+                    // fit beside the title goes under it, on at most two lines, never over it.
+                    Layout.row: root.trailingBelow ? 1 : 0
+                    Layout.column: root.trailingBelow ? 1 : 2
+                    Layout.columnSpan: root.trailingBelow ? 2 : 1
+                    Layout.fillWidth: root.trailingBelow
+                    Layout.alignment: root.trailingBelow ? Qt.AlignLeft | Qt.AlignTop : Qt.AlignRight | Qt.AlignVCenter
+                    text: root.hasTrailingText ? String(root.trailingText) : ""
+                    color: "#FF626262"
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                    wrapMode: root.trailingBelow ? Text.WrapAtWordBoundaryOrAnywhere : Text.NoWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Text {
-                    objectName: "listItemDataSubtitle"
-                    Layout.fillWidth: true
-                    visible: root.subtitle.length > 0
-                    text: root.subtitle
-                    color: "#FF626262"
-                    font.pixelSize: 15
-                    elide: Text.ElideRight
+                Loader {
+                    objectName: "listItemDataTrailingElement"
+                    Layout.row: 0
+                    Layout.column: 2
+                    active: !root.hasTrailingText && root.trailingElement !== null
+                    visible: active
+                    sourceComponent: root.trailingElement
                 }
-            }
-            SizedLoader {
-                objectName: "listItemDataSpinner"
-                visible: root.busy
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-            }
-            Text {
-                objectName: "listItemDataTrailingText"
-                visible: root.hasTrailingText
-                text: root.hasTrailingText ? String(root.trailingText) : ""
-                color: "#FF626262"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-            Loader {
-                objectName: "listItemDataTrailingElement"
-                active: !root.hasTrailingText && root.trailingElement !== null
-                visible: active
-                sourceComponent: root.trailingElement
             }
         }
     }

@@ -49,7 +49,7 @@ AbstractButton {
             height: (parent.height - root.tileSize * 0.04 - labelText.height) / 2 - iconText.height / 2
             visible: height > 0
         }
-        Text {
+        PlainText {
             id: iconText
             objectName: "mainMenuButtonIcon"
             width: parent.width
@@ -59,7 +59,7 @@ AbstractButton {
             font.family: CurrentTheme.iconFontFamily
             font.pixelSize: root.tileSize * 0.4
         }
-        Text {
+        PlainText {
             id: labelText
             objectName: "mainMenuButtonLabel"
             width: parent.width

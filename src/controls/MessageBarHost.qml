@@ -8,6 +8,7 @@ import Tavik
 // replaces the one shown and restarts its time. Swiping the bar down dismisses it.
 // It is a non-modal popup on the window's overlay so that it also shows above open dialogs
 // (the Wi-Fi page lives inside the settings dialog). Place one in the root window.
+// At most three lines of the message are shown, the last one elided.
 // objectNames: "messageBarHost" (root), "messageBar" (the bar), "messageBarText".
 Popup {
     id: root
@@ -65,7 +66,7 @@ Popup {
     }
     contentItem: Item {
         implicitHeight: label.implicitHeight + 2 * 20
-        Text {
+        PlainText {
             id: label
             objectName: "messageBarText"
             anchors.verticalCenter: parent.verticalCenter
@@ -77,7 +78,11 @@ Popup {
             transform: Translate { y: root._dragOffset }
             color: "white"
             font.pixelSize: 20
+            // Error texts from other programs can be whole tracebacks: the bar keeps to three
+            // lines so that it never buries the page; the full text is in the log.
             wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
         }
         DragHandler {
             id: drag

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Tavik
 
 // A light grey button with slightly rounded corners and a dark grey label.
 // Tap: emits clicked() and runs `callBack` (a function) when set.
@@ -26,7 +27,7 @@ AbstractButton {
         radius: 5
         color: root.pressed ? "#FFD6D6D6" : "#FFEAEAEA"
     }
-    contentItem: Text {
+    contentItem: PlainText {
         id: labelText
         objectName: "simpleButtonLabel"
         text: root.label

@@ -28,7 +28,7 @@ Rectangle {
     radius: diameter / 2
     color: colorOf(statusState)
 
-    Text {
+    PlainText {
         objectName: "statusIndicatorIcon"
         anchors.centerIn: parent
         text: root.iconCode

@@ -29,7 +29,7 @@ AbstractButton {
         color: root.color
         opacity: root.pressed ? 0.8 : 1
     }
-    contentItem: Text {
+    contentItem: PlainText {
         id: labelText
         objectName: "thinButtonCapsuleLabel"
         text: root.label

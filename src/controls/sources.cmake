@@ -15,6 +15,7 @@ list(APPEND TAVIK_QML_FILES
   src/controls/MainMenuButton.qml
   src/controls/MessageBarHost.qml
   src/controls/NavigateToNextScreen.qml
+  src/controls/PlainText.qml
   src/controls/SimpleButton.qml
   src/controls/SizedLoader.qml
   src/controls/StatusIndicator.qml

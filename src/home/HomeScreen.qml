@@ -85,21 +85,21 @@ Rectangle {
                 }
                 Column {
                     id: clockBlock
-                    Text {
+                    PlainText {
                         objectName: "timeText"
                         text: home.timeText
                         color: CurrentTheme.onBackground
                         font.family: CurrentTheme.clockFontFamily
                         font.pixelSize: page.screenHeight / 7
                     }
-                    Text {
+                    PlainText {
                         objectName: "dayText"
                         text: home.dayText
                         color: CurrentTheme.onBackground
                         font.family: CurrentTheme.clockFontFamily
                         font.pixelSize: page.screenHeight / 28
                     }
-                    Text {
+                    PlainText {
                         objectName: "dateText"
                         text: home.dateText
                         color: CurrentTheme.onBackground

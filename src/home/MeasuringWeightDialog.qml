@@ -38,7 +38,7 @@ Popup {
     }
 
     contentItem: Item {
-        Text {
+        PlainText {
             objectName: "weighWhoops"
             visible: !weigh.hasReading
             anchors.centerIn: parent
@@ -55,7 +55,7 @@ Popup {
                 height: dialog.screenHeight / 12
                 radius: 5
                 color: weigh.modeColor
-                Text {
+                PlainText {
                     objectName: "weighHeading"
                     anchors.centerIn: parent
                     text: weigh.heading
@@ -64,7 +64,7 @@ Popup {
                     font.pixelSize: dialog.screenHeight / 28
                 }
             }
-            Text {
+            PlainText {
                 objectName: "weighText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -85,7 +85,7 @@ Popup {
             Column {
                 visible: weigh.mode !== DeviceStatus.InvalidContact
                 anchors.horizontalCenter: parent.horizontalCenter
-                Text {
+                PlainText {
                     objectName: "weighWeight"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: weigh.weightText
@@ -93,7 +93,7 @@ Popup {
                     font.pixelSize: dialog.screenHeight / 8
                     font.bold: true
                 }
-                Text {
+                PlainText {
                     objectName: "weighUnit"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: weigh.unitLabel

@@ -23,7 +23,7 @@ Item {
         id: row
         anchors.verticalCenter: parent.verticalCenter
         spacing: area.screenWidth / 80
-        Text {
+        PlainText {
             objectName: "protocolLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: "Protocol Monitoring"
@@ -32,7 +32,7 @@ Item {
             font.pixelSize: area.screenHeight / 28
             font.bold: true
         }
-        Text {
+        PlainText {
             objectName: "protocolStatus"
             anchors.verticalCenter: parent.verticalCenter
             text: area.screenState.protocolRunning ? "Active" : area.screenState.protocolPending ? "Tap to start" : "Inactive"
@@ -48,7 +48,7 @@ Item {
             height: area.screenHeight / 11
             radius: 10
             color: area.green
-            Text {
+            PlainText {
                 objectName: "protocolCountdownText"
                 anchors.centerIn: parent
                 text: area.screenState.countdownText

@@ -40,14 +40,14 @@ Popup {
             anchors.top: parent.top
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\ue334"
                 color: CurrentTheme.accent
                 font.family: CurrentTheme.iconFontFamily
                 font.pixelSize: 34
             }
-            Text {
+            PlainText {
                 objectName: "wtachDialogTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "48 Hour Health \nMonitoring"
@@ -57,7 +57,7 @@ Popup {
                 font.bold: true
             }
         }
-        Text {
+        PlainText {
             objectName: "wtachDialogMessage"
             anchors.top: header.bottom
             anchors.topMargin: 16

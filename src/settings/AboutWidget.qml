@@ -55,7 +55,7 @@ Item {
 
     Component {
         id: cloudMark
-        Text {
+        PlainText {
             objectName: "aboutCloudMark"
             text: "\ue86c"
             color: "#FF4CAF50"

@@ -43,14 +43,16 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: devices.availableDevices
             delegate: ListItemData {
-                required property var modelData
+                required property string deviceName
+                required property string deviceId
+                required property bool connecting
                 required property int index
                 objectName: "deviceRow" + index
                 width: ListView.view.width
-                title: modelData.first
-                subtitle: modelData.second
-                trailingElement: index === devices.connectingIndex ? null : deviceIcon
-                callBack: devices.connectingIndex < 0 ? function () { devices.connectDevice(index) } : null
+                title: deviceName
+                subtitle: deviceId
+                trailingElement: connecting ? null : deviceIcon
+                callBack: devices.pairing ? null : function () { devices.connectDevice(deviceId) }
             }
         }
     }
@@ -73,13 +75,13 @@ Item {
                 RowLayout {
                     anchors.centerIn: parent
                     spacing: 8
-                    Text {
+                    PlainText {
                         text: devices.deviceIcon
                         color: "#FF626262"
                         font.family: CurrentTheme.iconFontFamily
                         font.pixelSize: 28
                     }
-                    Text {
+                    PlainText {
                         objectName: "pairedTitle"
                         text: devices.pairedTitle
                         color: "#FF626262"
@@ -107,7 +109,7 @@ Item {
 
     Component {
         id: deviceIcon
-        Text {
+        PlainText {
             text: devices.deviceIcon
             color: "#FF626262"
             font.family: CurrentTheme.iconFontFamily

@@ -40,14 +40,6 @@ QString DevicesWidgetState::deviceIcon() const
     return m_deviceType == Biosensor ? kWatchIcon : kScaleIcon;
 }
 
-QVariantList DevicesWidgetState::availableDevices() const
-{
-    QVariantList list;
-    for (const Entry &e : m_available)
-        list.append(pair(e.deviceName, e.deviceId));
-    return list;
-}
-
 QVariantList DevicesWidgetState::pairedRows() const
 {
     if (m_pairedTitle.isEmpty())
@@ -59,7 +51,7 @@ DevicesWidgetState::View DevicesWidgetState::view() const
 {
     if (!m_pairedTitle.isEmpty())
         return Paired;
-    return m_available.isEmpty() ? Waiting : List;
+    return m_available.count() == 0 ? Waiting : List;
 }
 
 void DevicesWidgetState::start()
@@ -111,7 +103,7 @@ void DevicesWidgetState::onHealth(bool connected)
     if (connected) {
         if (!m_pairedTitle.isEmpty())
             return;
-        m_connectingIndex = -1;
+        m_available.setConnectingId({});
         m_pairedTitle = m_deviceType == Scale ? QStringLiteral("Qell Scale") : QStringLiteral("BioSensor");
     } else {
         if (m_pairedTitle.isEmpty())
@@ -123,35 +115,33 @@ void DevicesWidgetState::onHealth(bool connected)
 
 void DevicesWidgetState::onList(const QList<Entry> &list)
 {
-    // The service repeats its list every few seconds: rebuilding the rows for an unchanged
-    // list would recreate them under the user's finger and lose the tap.
-    const bool same = list == m_available;
-    m_available = list;
-    if (m_deviceType == Scale) {
-        if (!same && m_pairedTitle.isEmpty())
-            Q_EMIT changed();
-        return;
-    }
-    if (!same)
+    // Rows are updated in place: the service repeats its list every few seconds, and a row
+    // recreated or shifted under the user's finger would pair another device.
+    const View before = view();
+    m_available.setDevices(list);
+    if (view() != before)
         Q_EMIT changed();
-    if (list.isEmpty()) {
+    if (m_deviceType == Biosensor && list.isEmpty()) {
         // The biosensor's candidate list settles: whatever arrived meanwhile is dropped too.
         QTimer::singleShot(kSettleMs, this, [this] {
-            if (m_available.isEmpty())
+            if (m_available.count() == 0)
                 return;
-            m_available.clear();
-            Q_EMIT changed();
+            const View before = view();
+            m_available.setDevices({});
+            if (view() != before)
+                Q_EMIT changed();
         });
     }
 }
 
-void DevicesWidgetState::connectDevice(int index)
+void DevicesWidgetState::connectDevice(const QString &deviceId)
 {
-    if (index < 0 || index >= m_available.size() || m_connectingIndex >= 0)
+    if (pairing() || !m_available.contains(deviceId))
         return;
-    m_connectingIndex = index;
+    // The pairing follows the device, not its row: a scale stops advertising once a
+    // connection starts, so the next list may lack it or hold others in its place.
+    m_available.setConnectingId(deviceId);
     Q_EMIT changed();
-    const QString deviceId = m_available.at(index).deviceId;
     auto done = [this](const Reply<bool> &reply) { onPairReply(reply.ok, reply.error); };
     if (m_deviceType == Scale) {
         tavikConnManager().callPairScale(deviceId, this, done);
@@ -167,8 +157,9 @@ void DevicesWidgetState::onPairReply(bool ok, const QString &error)
     if (ok)
         return;
     // A failed call would otherwise leave the spinner forever: say why and let the user retry.
+    printUnhandled(m_deviceType == Scale ? QStringLiteral("PairScale") : QStringLiteral("PairBiosensor"), error);
     TransientMessages::instance().show(error);
-    m_connectingIndex = -1;
+    m_available.setConnectingId({});
     Q_EMIT changed();
 }
 
@@ -186,6 +177,7 @@ void DevicesWidgetState::disconnectDevice()
 void DevicesWidgetState::onUnpairReply(bool ok, const QString &error)
 {
     if (!ok) {
+        printUnhandled(m_deviceType == Scale ? QStringLiteral("UnpairScale") : QStringLiteral("UnpairBiosensor"), error);
         TransientMessages::instance().show(error);
         m_disconnecting = false; // the paired view stays until the service says otherwise
         Q_EMIT changed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/DeviceListModel.h"
+
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
@@ -24,10 +26,14 @@ private:
     Q_PROPERTY(Device deviceType READ deviceType WRITE setDeviceType NOTIFY deviceTypeChanged)
     /// Icon glyph of the device (Material Icons).
     Q_PROPERTY(QString deviceIcon READ deviceIcon NOTIFY deviceTypeChanged)
-    /// Devices offered for pairing: [{first: deviceName, second: deviceId}].
-    Q_PROPERTY(QVariantList availableDevices READ availableDevices NOTIFY changed)
-    /// Row being paired, -1 for none.
-    Q_PROPERTY(int connectingIndex READ connectingIndex NOTIFY changed)
+    /// Devices offered for pairing, rows keyed by device id (roles deviceName, deviceId,
+    /// connecting).
+    Q_PROPERTY(DeviceListModel *availableDevices READ availableDevices CONSTANT)
+    /// Id of the device being paired; empty for none. It stays while the device is absent
+    /// from the list: the pairing goes on until the service reports its outcome.
+    Q_PROPERTY(QString connectingId READ connectingId NOTIFY changed)
+    /// A pairing is under way: no row takes taps.
+    Q_PROPERTY(bool pairing READ pairing NOTIFY changed)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY changed)
     /// Title of the paired device; empty while nothing is connected.
     Q_PROPERTY(QString pairedTitle READ pairedTitle NOTIFY changed)
@@ -41,8 +47,9 @@ public:
     Device deviceType() const { return m_deviceType; }
     void setDeviceType(Device type);
     QString deviceIcon() const;
-    QVariantList availableDevices() const;
-    int connectingIndex() const { return m_connectingIndex; }
+    DeviceListModel *availableDevices() { return &m_available; }
+    QString connectingId() const { return m_available.connectingId(); }
+    bool pairing() const { return !connectingId().isEmpty(); }
     bool disconnecting() const { return m_disconnecting; }
     QString pairedTitle() const { return m_pairedTitle; }
     QVariantList pairedRows() const;
@@ -50,9 +57,9 @@ public:
 
     /// Starts listening; QML does it when the page is complete.
     Q_INVOKABLE void start();
-    // Pairs the device at index of availableDevices. (Not named connect/disconnect: QML
-    // resolves those to QObject's own.)
-    Q_INVOKABLE void connectDevice(int index);
+    // Pairs the listed device with this id. (Not named connect/disconnect: QML resolves
+    // those to QObject's own.)
+    Q_INVOKABLE void connectDevice(const QString &deviceId);
     Q_INVOKABLE void disconnectDevice();
 
     void classBegin() override {}
@@ -63,11 +70,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Entry {
-        QString deviceName;
-        QString deviceId;
-        bool operator==(const Entry &) const = default;
-    };
+    using Entry = DeviceListModel::Entry;
     void onHealth(bool connected);
     void onList(const QList<Entry> &list);
     void onPairReply(bool ok, const QString &error);
@@ -75,8 +78,7 @@ private:
 
     Device m_deviceType = Scale;
     bool m_started = false;
-    QList<Entry> m_available;
-    int m_connectingIndex = -1;
+    DeviceListModel m_available;
     bool m_disconnecting = false;
     QString m_pairedTitle;
 };

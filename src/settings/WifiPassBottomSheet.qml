@@ -123,7 +123,7 @@ Popup {
                     color: "#FF626262"
                     font.pixelSize: 18
                 }
-                Text {
+                PlainText {
                     objectName: "wifiPassSsid"
                     Layout.fillWidth: true
                     Layout.rightMargin: 30

@@ -284,7 +284,7 @@ Item {
                         font.family: CurrentTheme.iconFontFamily
                         font.pixelSize: 30
                     }
-                    Text {
+                    PlainText {
                         objectName: "wifiPairedName"
                         Layout.fillWidth: true
                         text: wifi.pairedName

@@ -1,6 +1,7 @@
 list(APPEND TAVIK_CPP_SOURCES
   src/settings/AboutWidgetState.cpp src/settings/AboutWidgetState.h
   src/settings/CloudSettings.cpp src/settings/CloudSettings.h
+  src/settings/DeviceListModel.cpp src/settings/DeviceListModel.h
   src/settings/DevicesWidgetState.cpp src/settings/DevicesWidgetState.h
   src/settings/PowerWidgetState.cpp src/settings/PowerWidgetState.h
   src/settings/WifiListModel.cpp src/settings/WifiListModel.h

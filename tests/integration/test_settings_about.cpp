@@ -164,6 +164,44 @@ private Q_SLOTS:
         SettingsHost::closeByOutsideTap(ui);
     }
 
+    // A long service version does not fit beside its title in the settings box: it goes under
+    // the title, whole, and covers nothing.
+    void longVersionGoesUnderItsTitle()
+    {
+        const QString version = QStringLiteral("2.14.0-rc3+build.20261215.g1a2b3c4d");
+        const auto setVersion = [this](const QString &v) {
+            const QDBusMessage r = bus.call(QStringLiteral("com.Tavik.Connectivity.Manager"),
+                                            QStringLiteral("/com/Tavik/Connectivity/Manager"),
+                                            QStringLiteral("com.Tavik.Connectivity.Simulator"),
+                                            QStringLiteral("SetVersion"), {v});
+            QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
+        };
+        setVersion(version);
+        UiHarness ui;
+        AboutWidgetState *state = openAbout(ui);
+        QVERIFY(state);
+        QTRY_COMPARE(trailing(ui, "aboutService"), version);
+        (void)ui.window()->grabWindow();
+        QQuickItem *row = ui.find(QStringLiteral("aboutService"));
+        QQuickItem *title = row->findChild<QQuickItem *>(QStringLiteral("listItemDataTitle"));
+        QQuickItem *value = row->findChild<QQuickItem *>(QStringLiteral("listItemDataTrailingText"));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Tavik Service"));
+        QVERIFY(!title->property("truncated").toBool());
+        QVERIFY(!value->property("truncated").toBool());
+        const QRectF titleBox = title->mapRectToScene(QRectF(0, 0, title->property("contentWidth").toReal(), title->height()));
+        const QRectF valueBox = value->mapRectToScene(QRectF(0, 0, value->width(), value->height()));
+        const QRectF rowBox = row->mapRectToScene(QRectF(0, 0, row->width(), 120));
+        QVERIFY(!titleBox.intersects(valueBox));
+        QVERIFY(rowBox.contains(valueBox));
+        // The short values of the other rows stay beside their titles.
+        QQuickItem *shell = ui.find(QStringLiteral("aboutShell"))->findChild<QQuickItem *>(QStringLiteral("listItemDataTrailingText"));
+        QVERIFY(!ui.find(QStringLiteral("aboutShell"))->property("trailingBelow").toBool());
+        QVERIFY(!shell->property("truncated").toBool());
+        ui.screenshot(QStringLiteral("settings_about_long_version"));
+        SettingsHost::closeByOutsideTap(ui);
+        setVersion(QStringLiteral("tavik-connectivity 9.9.9"));
+    }
+
     void serviceAbsentKeepsVersionLoading()
     {
         bus.stopMock(sim, QStringLiteral("com.Tavik.Connectivity.Manager"));

@@ -1,11 +1,13 @@
 #include "Candidate.h"
 #include "BusFixture.h"
 #include "SettingsHost.h"
+#include "TestEnv.h"
 #include "controls/TransientMessages.h"
 #include "settings/DevicesWidgetState.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -46,6 +48,46 @@ class TestSettingsDevices : public QObject
         emitSignal(name, QStringLiteral("a(ss)"), QVariant::fromValue(list));
     }
     void emitHealth(const QString &name, quint32 code) { emitSignal(name, QStringLiteral("u"), QVariant::fromValue(code)); }
+
+    void ensureSim()
+    {
+        if (!sim)
+            startSim();
+    }
+    void setPairError(const QString &text)
+    {
+        const QDBusMessage r = bus.call(kService, kPath, QStringLiteral("com.Tavik.Connectivity.Simulator"),
+                                        QStringLiteral("SetPairError"), {text});
+        QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
+    }
+    // Opens the scale page on an unpaired scale, with the sim's own sends held back.
+    DevicesWidgetState *openQuietScalePage(UiHarness &ui)
+    {
+        ensureSim();
+        pause(true);
+        SettingsHost::open(ui, 1);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        emitHealth(QStringLiteral("ScaleHealth"), 4); // unpaired
+        return pageState(ui);
+    }
+    static QList<Candidate> scales(int count)
+    {
+        QList<Candidate> list;
+        for (int i = 1; i <= count; ++i)
+            list.append({QStringLiteral("Scale %1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("C4:7F:51:00:00:%1").arg(i, 2, 10, QLatin1Char('0'))});
+        return list;
+    }
+
+    // Whether an item is drawn at full strength (no fade under way along its parents).
+    static bool opaque(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem())
+            if (item->opacity() < 1.0)
+                return false;
+        return true;
+    }
 
     static DevicesWidgetState *pageState(UiHarness &ui)
     {
@@ -88,7 +130,7 @@ private Q_SLOTS:
 
         pause(true); // hold the pairing steps' signals back until the view is checked
         UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
-        QCOMPARE(state->connectingIndex(), 1);
+        QCOMPARE(state->connectingId(), QStringLiteral("C4:7F:51:0A:3E:90"));
         QVERIFY(ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
         for (const char *name : {"deviceRow0", "deviceRow1", "deviceRow2"})
             QVERIFY2(!ui.find(QLatin1String(name))->property("tappable").toBool(), name);
@@ -96,7 +138,7 @@ private Q_SLOTS:
 
         // The sim reports "paired" after its pairing delay, paused or not.
         QTRY_COMPARE(state->view(), DevicesWidgetState::Paired);
-        QCOMPARE(state->connectingIndex(), -1);
+        QVERIFY(!state->pairing());
         QTRY_VERIFY(ui.find(QStringLiteral("devicesPaired"))->opacity() == 1.0);
         QCOMPARE(ui.find(QStringLiteral("pairedTitle"))->property("text").toString(), QStringLiteral("Qell Scale"));
         QQuickItem *status = ui.find(QStringLiteral("statusRow0"));
@@ -131,10 +173,10 @@ private Q_SLOTS:
         emitHealth(QStringLiteral("BiosensorHealth"), 6); // unpaired
         emitList(QStringLiteral("AvailableBiosensors"), {});
         emitList(QStringLiteral("AvailableBiosensors"), {{"Tavik BioSensor W1", "E8:2A:96:4C:71:05"}});
-        QTRY_COMPARE(state->availableDevices().size(), 1);
+        QTRY_COMPARE(state->availableDevices()->count(), 1);
         QCOMPARE(state->view(), DevicesWidgetState::List);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), DevicesWidgetState::Waiting, 6000);
-        QVERIFY(state->availableDevices().isEmpty());
+        QVERIFY(state->availableDevices()->count() == 0);
 
         emitList(QStringLiteral("AvailableBiosensors"), {{"Tavik BioSensor W1", "E8:2A:96:4C:71:05"},
                                                          {"Tavik BioSensor W1", "E8:2A:96:4C:9B:E2"}});
@@ -149,6 +191,151 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("settings_biosensor_paired"));
         emitHealth(QStringLiteral("BiosensorHealth"), 8); // lost: back to the list
         QTRY_COMPARE(state->view(), DevicesWidgetState::List);
+        pause(false);
+        SettingsHost::closeByOutsideTap(ui);
+    }
+
+    // A re-sent list moves no row from under the finger: with 40 scales, the row of
+    // "Scale 06" scrolled into view stays that row (same delegate, same place) through a list
+    // with one scale added at the end and one with an earlier scale gone and another renamed;
+    // the tap pairs "Scale 06".
+    void resentListsKeepRows()
+    {
+        UiHarness ui;
+        DevicesWidgetState *state = openQuietScalePage(ui);
+        QVERIFY(state);
+        QList<Candidate> list = scales(40);
+        emitList(QStringLiteral("AvailableScales"), list);
+        QTRY_COMPARE(state->availableDevices()->count(), 40);
+        QQuickItem *listView = ui.find(QStringLiteral("devicesList"));
+        QTRY_VERIFY(opaque(listView));
+        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 5), Q_ARG(int, 1 /* ListView.Beginning */));
+        SettingsHost::settle(ui);
+        QPointer<QQuickItem> row = ui.find(QStringLiteral("deviceRow5"));
+        QVERIFY(row);
+        QCOMPARE(row->property("title").toString(), QStringLiteral("Scale 06"));
+        const qreal contentY = listView->property("contentY").toReal();
+        QVERIFY(contentY > 0);
+        const QPointF spot = row->mapToScene(QPointF(row->width() / 2, row->height() / 3));
+
+        DeviceListModel *model = state->availableDevices();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        list.append({QStringLiteral("Scale 41"), QStringLiteral("C4:7F:51:00:00:41")});
+        emitList(QStringLiteral("AvailableScales"), list);
+        QTRY_COMPARE(model->count(), 41);
+        SettingsHost::settle(ui);
+        QVERIFY(row);
+        QCOMPARE(listView->property("contentY").toReal(), contentY);
+        QCOMPARE(row->mapToScene(QPointF(row->width() / 2, row->height() / 3)), spot);
+        list.removeAt(2);
+        list[5].name = QStringLiteral("Scale 07 (low battery)");
+        emitList(QStringLiteral("AvailableScales"), list);
+        QTRY_COMPARE(model->count(), 40);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        SettingsHost::settle(ui);
+        QVERIFY(row); // the delegate of the unchanged row survived both lists
+        QCOMPARE(row->property("title").toString(), QStringLiteral("Scale 06"));
+        QCOMPARE(row->objectName(), QStringLiteral("deviceRow4"));
+        ui.screenshot(QStringLiteral("settings_scale_resent"));
+
+        UiHarness::tapAt(ui.window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 3)));
+        QCOMPARE(state->connectingId(), QStringLiteral("C4:7F:51:00:00:06"));
+        QVERIFY(row->property("busy").toBool());
+        pause(false);
+        SettingsHost::closeByOutsideTap(ui);
+    }
+
+    // A scale stops advertising once its pairing starts: the spinner leaves with it, no other
+    // row takes it, the page stays locked until the pairing's outcome, and the spinner comes
+    // back if the device does.
+    void pairingFollowsTheDevice()
+    {
+        UiHarness ui;
+        DevicesWidgetState *state = openQuietScalePage(ui);
+        QVERIFY(state);
+        const Candidate one{QStringLiteral("Scale One"), QStringLiteral("C4:7F:51:00:01:01")};
+        const Candidate two{QStringLiteral("Scale Two"), QStringLiteral("C4:7F:51:00:02:02")};
+        const Candidate three{QStringLiteral("Scale Three"), QStringLiteral("C4:7F:51:00:03:03")};
+        emitList(QStringLiteral("AvailableScales"), {one, two, three});
+        QTRY_VERIFY(ui.find(QStringLiteral("deviceRow2")));
+        SettingsHost::settle(ui);
+        UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
+        QCOMPARE(state->connectingId(), two.id);
+
+        emitList(QStringLiteral("AvailableScales"), {one, three});
+        QTRY_COMPARE(state->availableDevices()->count(), 2);
+        SettingsHost::settle(ui);
+        QCOMPARE(state->view(), DevicesWidgetState::List);
+        QVERIFY(state->pairing());
+        QCOMPARE(state->connectingId(), two.id);
+        for (const char *name : {"deviceRow0", "deviceRow1"}) {
+            QQuickItem *row = ui.find(QLatin1String(name));
+            QVERIFY2(!row->property("busy").toBool(), name);
+            QVERIFY2(!row->property("tappable").toBool(), name);
+        }
+        QCOMPARE(ui.find(QStringLiteral("deviceRow1"))->property("title").toString(), three.name);
+        ui.screenshot(QStringLiteral("settings_scale_pairing_device_gone"));
+        UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
+        QCOMPARE(state->connectingId(), two.id);
+
+        emitList(QStringLiteral("AvailableScales"), {one, two, three});
+        QTRY_VERIFY(ui.find(QStringLiteral("deviceRow1"))
+                    && ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
+        QVERIFY(!ui.find(QStringLiteral("deviceRow2"))->property("busy").toBool());
+
+        emitHealth(QStringLiteral("ScaleHealth"), 5); // paired
+        QTRY_COMPARE(state->view(), DevicesWidgetState::Paired);
+        QVERIFY(!state->pairing());
+        pause(false);
+        SettingsHost::closeByOutsideTap(ui);
+    }
+
+    // A Python service's traceback: the bar shows three lines of it, the log all of it on one
+    // "Unhandled error in" line, and the page is given back.
+    void failedPairingShowsBoundedError()
+    {
+        QStringList traceback{QStringLiteral("Traceback (most recent call last):")};
+        for (int i = 0; i < 30; ++i)
+            traceback.append(QStringLiteral("  File \"/usr/lib/tavik/conn.py\", line %1, in pair_scale").arg(100 + i));
+        traceback.append(QStringLiteral("RuntimeError: <b>radio</b> busy"));
+        const QString error = traceback.join(QLatin1Char('\n'));
+        UiHarness ui;
+        DevicesWidgetState *state = openQuietScalePage(ui);
+        QVERIFY(state);
+        setPairError(error);
+        emitList(QStringLiteral("AvailableScales"), scales(3));
+        QTRY_VERIFY(ui.find(QStringLiteral("deviceRow0")));
+        SettingsHost::settle(ui);
+        QStringList printed;
+        {
+            StdoutCapture out;
+            UiHarness::tap(ui.find(QStringLiteral("deviceRow0")));
+            (void)QTest::qWaitFor([state] { return !state->pairing(); }, 5000);
+            printed = out.stop();
+        }
+        setPairError({});
+        QVERIFY(!state->pairing());
+        QVERIFY(ui.find(QStringLiteral("deviceRow0"))->property("tappable").toBool());
+        const QStringList unhandled = printed.filter(QStringLiteral("Unhandled error in "));
+        QCOMPARE(unhandled.size(), 1);
+        QString flat = error;
+        flat.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        QCOMPARE(unhandled.first(),
+                 QStringLiteral("Unhandled error in PairScale: org.freedesktop.DBus.Python.RuntimeError: ") + flat);
+
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = ui.find(QStringLiteral("messageBarText"))) && text->isVisible());
+        SettingsHost::settle(ui);
+        QVERIFY(text->property("text").toString().contains(QStringLiteral("Traceback (most recent call last):")));
+        QCOMPARE(text->property("lineCount").toInt(), 3);
+        QVERIFY(text->property("truncated").toBool());
+        QQuickItem *bar = ui.find(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QVERIFY2(bar->height() < ui.window()->height() * 0.2, qPrintable(QString::number(bar->height())));
+        QTRY_VERIFY(opaque(text));
+        ui.screenshot(QStringLiteral("settings_scale_pair_traceback"));
         pause(false);
         SettingsHost::closeByOutsideTap(ui);
     }
@@ -193,7 +380,7 @@ private Q_SLOTS:
         SettingsHost::settle(ui2);
         UiHarness::tap(ui2.find(QStringLiteral("deviceRow0")));
         QTRY_COMPARE(messages.count(), 2);
-        QCOMPARE(state->connectingIndex(), -1);
+        QVERIFY(!state->pairing());
         QVERIFY(ui2.find(QStringLiteral("deviceRow0"))->property("tappable").toBool());
         QVERIFY(!ui2.find(QStringLiteral("deviceRow0"))->property("busy").toBool());
         ui2.screenshot(QStringLiteral("settings_scale_pair_failed"));

@@ -279,6 +279,61 @@ private Q_SLOTS:
         QVERIFY(!inner(text, "listItemDataBody")->isEnabled());
     }
 
+    // A long title or trailing value never overlaps the other: a value too long to stand
+    // beside the title goes under it (two lines at most, elided), a short one stays beside it.
+    void listItemDataLongValues_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("below");
+        QTest::addColumn<bool>("titleWhole");
+        QTest::addColumn<bool>("valueWhole");
+        const QString version = QStringLiteral("2.14.0-rc3+build.20261215.g1a2b3c4d");
+        const QString longTitle = QStringLiteral("Qell Scale QS-3 Pro with a name its owner made very long indeed");
+        QString huge;
+        for (int i = 0; i < 12; ++i)
+            huge += version + QLatin1Char(' ');
+        QTest::newRow("short both") << "Tavik Service" << "2.4.1" << false << true << true;
+        QTest::newRow("long value") << "Tavik Service" << version << true << true << true;
+        QTest::newRow("long title") << longTitle << "2.4.1" << false << false << true;
+        QTest::newRow("long both") << longTitle << version << true << false << true;
+        QTest::newRow("value beyond two lines") << "Tavik Service" << huge << true << true << false;
+    }
+    void listItemDataLongValues()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        QFETCH(bool, below);
+        QFETCH(bool, titleWhole);
+        QFETCH(bool, valueWhole);
+        UiHarness ui(QSize(400, 300));
+        QVERIFY(ui.loadInline(header + "Column { width: 352\n"
+                              "  ListItemData { objectName: \"row\"; width: parent.width; iconCode: \"\\ue8bf\"; fontSize: 20 }\n"
+                              "}"));
+        QQuickItem *row = ui.find(QStringLiteral("row"));
+        row->setProperty("title", title);
+        row->setProperty("trailingText", value);
+        (void)ui.window()->grabWindow();
+        QQuickItem *titleText = row->findChild<QQuickItem *>(QStringLiteral("listItemDataTitle"));
+        QQuickItem *valueText = row->findChild<QQuickItem *>(QStringLiteral("listItemDataTrailingText"));
+        const QRectF titleBox = titleText->mapRectToScene(
+            QRectF(0, 0, qMin(titleText->width(), titleText->property("contentWidth").toReal()), titleText->height()));
+        const QRectF valueBox = valueText->mapRectToScene(QRectF(0, 0, valueText->width(), valueText->height()));
+        const QRectF rowBox = row->mapRectToScene(QRectF(0, 0, row->width(), row->property("rowHeight").toReal()));
+        QCOMPARE(row->property("trailingBelow").toBool(), below);
+        QVERIFY2(!titleBox.intersects(valueBox), qPrintable(QStringLiteral("title %1,%2 %3x%4, value %5,%6 %7x%8")
+                                                                 .arg(titleBox.x()).arg(titleBox.y())
+                                                                 .arg(titleBox.width()).arg(titleBox.height())
+                                                                 .arg(valueBox.x()).arg(valueBox.y())
+                                                                 .arg(valueBox.width()).arg(valueBox.height())));
+        QVERIFY(rowBox.contains(valueBox));
+        QVERIFY(rowBox.contains(titleBox));
+        QVERIFY(valueText->property("lineCount").toInt() <= 2);
+        QCOMPARE(!titleText->property("truncated").toBool(), titleWhole);
+        QCOMPARE(!valueText->property("truncated").toBool(), valueWhole);
+        ui.screenshot(QStringLiteral("controls_listItemData_long_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+
     void statusListSingleRow()
     {
         UiHarness ui;
@@ -488,6 +543,35 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.at(0).at(1).toInt(), 4000);
         QTRY_VERIFY(!hidden());
+    }
+
+    // An error text from another program can be a whole traceback: the bar keeps to three
+    // lines, the last one elided.
+    void messageBarKeepsToThreeLines_data()
+    {
+        QTest::addColumn<QString>("message");
+        QStringList lines;
+        for (int i = 0; i < 40; ++i)
+            lines.append(QStringLiteral("  File \"/usr/lib/tavik/conn.py\", line %1, in pair").arg(i));
+        QTest::newRow("many lines") << lines.join(QLatin1Char('\n'));
+        QTest::newRow("one long line") << lines.join(QLatin1Char(' '));
+    }
+    void messageBarKeepsToThreeLines()
+    {
+        QFETCH(QString, message);
+        UiHarness ui;
+        QVERIFY(ui.loadInline(header + "Item { MessageBarHost {} }"));
+        TransientMessages::instance().show(message, 60000);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = ui.find(QStringLiteral("messageBarText"))) && text->isVisible());
+        (void)ui.window()->grabWindow();
+        QCOMPARE(text->property("lineCount").toInt(), 3);
+        QVERIFY(text->property("truncated").toBool());
+        QQuickItem *bar = ui.find(QStringLiteral("messageBar"));
+        QVERIFY2(bar->height() <= 3 * 30 + 40, qPrintable(QString::number(bar->height())));
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), 800.0);
+        QTRY_COMPARE(pixelOf(bar, QPointF(5, 5)), QColor::fromRgba(0xFF323232));
+        ui.screenshot(QStringLiteral("controls_messageBar_long_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     }
 
     void rootNavigatesAndHostsMessages()

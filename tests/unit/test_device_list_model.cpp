@@ -1,0 +1,132 @@
+#include "settings/DeviceListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QtTest>
+
+using Entries = QList<DeviceListModel::Entry>;
+Q_DECLARE_METATYPE(Entries)
+
+namespace {
+
+// "A:id-a" style shorthand: name before the colon, id after.
+Entries entries(const QStringList &items)
+{
+    Entries out;
+    for (const QString &item : items) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        out.append({parts.value(0), parts.value(1)});
+    }
+    return out;
+}
+
+} // namespace
+
+// A re-sent candidate list updates the rows it changes and leaves the others alone.
+class TestDeviceListModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void resend_data()
+    {
+        QTest::addColumn<Entries>("before");
+        QTest::addColumn<Entries>("after");
+        QTest::addColumn<Entries>("shown");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("changed");
+
+        const Entries abc = entries({"A:a", "B:b", "C:c"});
+        QTest::newRow("same list") << abc << abc << abc << 0 << 0 << 0 << 0;
+        QTest::newRow("one added at the end") << abc << entries({"A:a", "B:b", "C:c", "D:d"})
+                                              << entries({"A:a", "B:b", "C:c", "D:d"}) << 1 << 0 << 0 << 0;
+        QTest::newRow("one added at the front") << abc << entries({"D:d", "A:a", "B:b", "C:c"})
+                                                << entries({"D:d", "A:a", "B:b", "C:c"}) << 1 << 0 << 0 << 0;
+        QTest::newRow("middle one gone") << abc << entries({"A:a", "C:c"}) << entries({"A:a", "C:c"}) << 0 << 1 << 0 << 0;
+        QTest::newRow("renamed") << abc << entries({"A:a", "B2:b", "C:c"}) << entries({"A:a", "B2:b", "C:c"})
+                                 << 0 << 0 << 0 << 1;
+        QTest::newRow("reordered") << abc << entries({"C:c", "A:a", "B:b"}) << entries({"C:c", "A:a", "B:b"})
+                                   << 0 << 0 << 1 << 0;
+        QTest::newRow("all at once") << abc << entries({"E:e", "C2:c", "A:a"}) << entries({"E:e", "C2:c", "A:a"})
+                                     << 1 << 1 << 1 << 1;
+        QTest::newRow("emptied") << abc << Entries{} << Entries{} << 0 << 3 << 0 << 0;
+        QTest::newRow("from empty") << Entries{} << abc << abc << 3 << 0 << 0 << 0;
+        QTest::newRow("repeated id keeps its first entry") << Entries{} << entries({"A:a", "B:b", "A2:a"})
+                                                           << entries({"A:a", "B:b"}) << 2 << 0 << 0 << 0;
+        // Two devices of one name are two rows.
+        QTest::newRow("same names, other ids") << Entries{} << entries({"Scale:1", "Scale:2"})
+                                               << entries({"Scale:1", "Scale:2"}) << 2 << 0 << 0 << 0;
+    }
+    void resend()
+    {
+        QFETCH(Entries, before);
+        QFETCH(Entries, after);
+        QFETCH(Entries, shown);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(int, moved);
+        QFETCH(int, changed);
+
+        DeviceListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setDevices(before);
+        // Rows that stay keep their identity: an index taken before follows its device.
+        QList<QPersistentModelIndex> held;
+        for (int row = 0; row < model.rowCount(); ++row)
+            held.append(QPersistentModelIndex(model.index(row)));
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setDevices(after);
+
+        QCOMPARE(model.entries(), shown);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserts.count(), inserted);
+        QCOMPARE(removes.count(), removed);
+        QCOMPARE(moves.count(), moved);
+        QCOMPARE(changes.count(), changed);
+        for (int i = 0; i < held.size(); ++i) {
+            const QString id = before.at(i).deviceId;
+            if (model.contains(id))
+                QCOMPARE(held.at(i).row(), model.rowOf(id));
+            else
+                QVERIFY(!held.at(i).isValid());
+        }
+    }
+
+    // The spinner belongs to a device id: it leaves with the device and comes back with it.
+    void connectingFollowsTheId()
+    {
+        DeviceListModel model;
+        model.setDevices(entries({"One:1", "Two:2", "Three:3"}));
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setConnectingId(QStringLiteral("2"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toModelIndex().row(), 1);
+        auto connectingRows = [&model] {
+            QList<int> rows;
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (model.data(model.index(row), DeviceListModel::ConnectingRole).toBool())
+                    rows.append(row);
+            return rows;
+        };
+        QCOMPARE(connectingRows(), QList<int>{1});
+
+        model.setDevices(entries({"One:1", "Three:3"}));
+        QCOMPARE(connectingRows(), QList<int>{});
+        QCOMPARE(model.connectingId(), QStringLiteral("2"));
+
+        model.setDevices(entries({"Two:2", "One:1", "Three:3"}));
+        QCOMPARE(connectingRows(), QList<int>{0});
+
+        model.setConnectingId({});
+        QCOMPARE(connectingRows(), QList<int>{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceListModel)
+#include "test_device_list_model.moc"
