@@ -55,7 +55,7 @@ Popup {
             anchors.centerIn: parent
             spacing: 28
 
-            Text {
+            PlainText {
                 objectName: "passcodeTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Enter App Passcode"
@@ -118,7 +118,7 @@ Popup {
                                 border.width: 1
                                 border.color: Qt.rgba(0, 0, 0, 0.3)
                             }
-                            contentItem: Text {
+                            contentItem: PlainText {
                                 text: parent.parent.modelData
                                 color: "black"
                                 font.pixelSize: 30
@@ -138,7 +138,7 @@ Popup {
                                     root.code = root.code.slice(0, -1)
                             }
                             background: Item {}
-                            contentItem: Text {
+                            contentItem: PlainText {
                                 text: parent.parent.modelData === "cancel" ? "Cancel" : "Delete"
                                 color: "white"
                                 font.pixelSize: 16

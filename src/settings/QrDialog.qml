@@ -39,7 +39,7 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 0
-        Text {
+        PlainText {
             objectName: "qrText"
             Layout.fillWidth: true
             Layout.margins: 15
@@ -65,7 +65,7 @@ Popup {
             onClicked: root.close()
             padding: 8
             background: Item {}
-            contentItem: Text {
+            contentItem: PlainText {
                 text: "Done"
                 color: "black"
                 font.pixelSize: 18

@@ -40,7 +40,7 @@ Item {
         anchors.margins: 16
         spacing: 0
 
-        Text {
+        PlainText {
             objectName: "settingsLabel"
             text: "Settings"
             opacity: root.isSubPage ? 0.7 : 0
@@ -48,7 +48,7 @@ Item {
             font.weight: Font.DemiBold
             font.pixelSize: Math.max(1, root.screenHeight * 0.03)
         }
-        Text {
+        PlainText {
             objectName: "settingsHeading"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -54,7 +54,7 @@ StackView {
         id: wifiPlaceholder
         Item {
             objectName: "wifiPlaceholder"
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter

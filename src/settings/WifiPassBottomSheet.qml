@@ -98,7 +98,7 @@ Popup {
                 ToolTip.visible: hovered
                 ToolTip.text: "Close"
                 onClicked: root.close()
-                contentItem: Text {
+                contentItem: PlainText {
                     text: "\ue5c9" // cancel
                     color: "#FF626262"
                     font.family: CurrentTheme.iconFontFamily
@@ -117,7 +117,7 @@ Popup {
                 anchors.margins: 20
                 spacing: 12
 
-                Text {
+                PlainText {
                     objectName: "wifiPassTitle"
                     text: "Connecting to"
                     color: "#FF626262"
@@ -128,7 +128,6 @@ Popup {
                     Layout.fillWidth: true
                     Layout.rightMargin: 30
                     text: root.ssid
-                    textFormat: Text.PlainText
                     color: "black"
                     font.pixelSize: 24
                     font.weight: Font.DemiBold
@@ -137,7 +136,7 @@ Popup {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Text {
+                PlainText {
                     objectName: "wifiPassIncorrect"
                     visible: root.reEnterPassword
                     text: "Incorrect password! Please Re-enter"
@@ -175,7 +174,7 @@ Popup {
                         height: 40
                         focusPolicy: Qt.NoFocus
                         onClicked: plain = !plain
-                        contentItem: Text {
+                        contentItem: PlainText {
                             // An open eye while the text shows, a crossed-out one while masked.
                             text: eye.plain ? "\ue8f4" : "\ue8f5"
                             color: "#FF626262"
@@ -251,7 +250,7 @@ Popup {
                 anchors.margins: 6
                 radius: 6
                 color: kp.control.pressed ? "#FF5A5A5A" : "#FF333333"
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     text: kp.control.displayText
                     color: "white"

@@ -104,7 +104,7 @@ Item {
         property bool secured: false
         implicitWidth: 34
         implicitHeight: 28
-        Text {
+        PlainText {
             anchors.centerIn: parent
             // Full bars: the symbol does not follow the strength.
             text: parent.secured ? "\ue1d9" : "\ue1d8"
@@ -118,7 +118,7 @@ Item {
         objectName: "wifiUnavailable"
         anchors.fill: parent
         shown: wifi.view === WifiState.Unavailable
-        Text {
+        PlainText {
             anchors.centerIn: parent
             text: "Wireless unavailable!"
             color: CurrentTheme.onBackground
@@ -170,7 +170,7 @@ Item {
                             height: selector.height - 8
                             onClicked: wifi.menuIndex = index
                             background: Item {}
-                            contentItem: Text {
+                            contentItem: PlainText {
                                 text: modelData
                                 color: "black"
                                 font.pixelSize: 22
@@ -223,7 +223,7 @@ Item {
                 Fading {
                     anchors.fill: parent
                     shown: wifi.menuIndex === 1
-                    Text {
+                    PlainText {
                         objectName: "wifiNoSaved"
                         anchors.centerIn: parent
                         visible: wifi.savedModel.count === 0
@@ -278,7 +278,7 @@ Item {
                     anchors.leftMargin: 20
                     anchors.rightMargin: 8
                     spacing: 12
-                    Text {
+                    PlainText {
                         text: "\ue63e" // wifi
                         color: "#FF626262"
                         font.family: CurrentTheme.iconFontFamily
@@ -288,7 +288,6 @@ Item {
                         objectName: "wifiPairedName"
                         Layout.fillWidth: true
                         text: wifi.pairedName
-                        textFormat: Text.PlainText
                         color: "#FF626262"
                         font.pixelSize: 24
                         font.weight: Font.DemiBold
@@ -307,7 +306,7 @@ Item {
                             ToolTip.text: "Forget Network"
                             onClicked: wifi.forgetPaired()
                             background: Item {}
-                            contentItem: Text {
+                            contentItem: PlainText {
                                 text: "\ue872" // delete
                                 color: "#FF626262"
                                 font.family: CurrentTheme.iconFontFamily
@@ -355,7 +354,7 @@ Item {
     }
     Component {
         id: trashIcon
-        Text {
+        PlainText {
             text: "\ue872" // delete
             color: "#FF626262"
             font.family: CurrentTheme.iconFontFamily

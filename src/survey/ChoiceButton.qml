@@ -31,7 +31,7 @@ Item {
         radius: 5
         clip: true
         color: button.selected ? CurrentTheme.accent : CurrentTheme.onBackground
-        Text {
+        PlainText {
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8 + button.buttonWidth / 15
@@ -73,14 +73,14 @@ Item {
                 anchors.right: parent.right
                 topPadding: button.buttonHeight / 5
                 spacing: button.buttonHeight / 5
-                Text {
+                PlainText {
                     objectName: "choiceEmoji"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: button.choice.icon || ""
                     font.family: CurrentTheme.emojiFontFamily
                     font.pixelSize: button.buttonHeight / 2
                 }
-                Text {
+                PlainText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight

@@ -35,7 +35,7 @@ Rectangle {
         width: parent.width
         height: page.screenHeight / 10
         color: CurrentTheme.background
-        Text {
+        PlainText {
             objectName: "questionSymptom"
             anchors.left: parent.left
             anchors.leftMargin: page.screenWidth / 40
@@ -47,7 +47,7 @@ Rectangle {
         }
     }
 
-    Text {
+    PlainText {
         objectName: "questionText"
         anchors.top: topBar.bottom
         anchors.topMargin: page.screenHeight / 10

@@ -91,7 +91,7 @@ Rectangle {
             height: page.screenHeight / 12
             color: CurrentTheme.accent
         }
-        Text {
+        PlainText {
             objectName: "responseQuestion"
             anchors.verticalCenter: accentBar.verticalCenter
             width: header.width - accentBar.width - header.spacing
@@ -153,7 +153,7 @@ Rectangle {
             screenHeight: page.screenHeight
             onClicked: page.previous()
         }
-        Text {
+        PlainText {
             objectName: "responseSymptom"
             anchors.centerIn: parent
             text: page.question.symptom || ""

@@ -22,14 +22,14 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
         layoutDirection: button.forward ? Qt.RightToLeft : Qt.LeftToRight
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.forward ? "\ue5c8" : "\ue5c4"
             color: "white"
             font.family: CurrentTheme.iconFontFamily
             font.pixelSize: button.screenHeight / 25
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: "white"

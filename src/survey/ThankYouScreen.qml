@@ -36,14 +36,14 @@ Rectangle {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "\ue8dc"
             color: CurrentTheme.accent
             font.family: CurrentTheme.iconFontFamily
             font.pixelSize: page.screenHeight / 5
         }
-        Text {
+        PlainText {
             objectName: "thankYouText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Thank You"
@@ -61,7 +61,7 @@ Rectangle {
             height: page.screenHeight / 10
             radius: 5
             color: CurrentTheme.accent
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: "Finish"
                 color: "white"
