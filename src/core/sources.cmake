@@ -2,6 +2,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/core/DateFormats.cpp src/core/DateFormats.h
   src/core/Diagnostics.cpp src/core/Diagnostics.h
   src/core/Instants.cpp src/core/Instants.h
+  src/core/KeyedListModel.h
   src/core/Pair.h
   src/core/Preferences.cpp src/core/Preferences.h
   src/core/Reply.h

@@ -19,37 +19,7 @@ void DeviceListModel::setDevices(const QList<Entry> &list)
             ids.insert(e.deviceId);
             wanted.append(e);
         }
-    const int before = count();
-
-    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
-        if (ids.contains(m_rows.at(row).deviceId))
-            continue;
-        beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
-        endRemoveRows();
-    }
-    // Every row left is wanted: walk the new order, moving, inserting and updating rows.
-    for (int row = 0; row < wanted.size(); ++row) {
-        const Entry &e = wanted.at(row);
-        const int at = rowOf(e.deviceId, row);
-        if (at < 0) {
-            beginInsertRows({}, row, row);
-            m_rows.insert(row, e);
-            endInsertRows();
-            continue;
-        }
-        if (at != row) {
-            beginMoveRows({}, at, at, {}, row);
-            m_rows.move(at, row);
-            endMoveRows();
-        }
-        if (m_rows.at(row).deviceName != e.deviceName) {
-            m_rows[row].deviceName = e.deviceName;
-            changeRow(row, {DeviceNameRole});
-        }
-    }
-    if (count() != before)
-        Q_EMIT countChanged();
+    follow(m_rows, wanted, [](const Entry &e) { return e.deviceId; });
 }
 
 void DeviceListModel::setConnectingId(const QString &deviceId)
@@ -66,7 +36,7 @@ void DeviceListModel::setConnectingId(const QString &deviceId)
 
 int DeviceListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant DeviceListModel::data(const QModelIndex &index, int role) const
@@ -90,10 +60,4 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> DeviceListModel::roleNames() const
 {
     return {{DeviceNameRole, "deviceName"}, {DeviceIdRole, "deviceId"}, {ConnectingRole, "connecting"}};
-}
-
-void DeviceListModel::changeRow(int row, const QList<int> &roles)
-{
-    const QModelIndex i = index(row);
-    Q_EMIT dataChanged(i, i, roles);
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "core/KeyedListModel.h"
+
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The devices a pairing page offers, one row per device id. A new list from the service
-// updates the rows in place (insert, remove, move, change), never by a reset: the list the
-// user is scrolling and tapping keeps its delegates, and a row keeps meaning its device.
-class DeviceListModel : public QAbstractListModel
+// The devices a pairing page offers, one row per device id.
+class DeviceListModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by DevicesWidgetState")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { DeviceNameRole = Qt::UserRole + 1, DeviceIdRole, ConnectingRole };
 
@@ -23,9 +21,8 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    int count() const { return int(m_rows.size()); }
     const QList<Entry> &entries() const { return m_rows; }
     bool contains(const QString &deviceId) const { return rowOf(deviceId) >= 0; }
     int rowOf(const QString &deviceId, int from = 0) const;
@@ -41,12 +38,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-Q_SIGNALS:
-    void countChanged();
-
 private:
-    void changeRow(int row, const QList<int> &roles);
-
     QList<Entry> m_rows;
     QString m_connectingId;
 };

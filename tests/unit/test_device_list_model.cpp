@@ -20,6 +20,15 @@ Entries entries(const QStringList &items)
     return out;
 }
 
+// Rows covered by spied rowsInserted or rowsRemoved signals: a run of neighbours comes as one.
+int rowsIn(const QSignalSpy &spy)
+{
+    int rows = 0;
+    for (const QList<QVariant> &args : spy)
+        rows += args.at(2).toInt() - args.at(1).toInt() + 1;
+    return rows;
+}
+
 } // namespace
 
 // A re-sent candidate list updates the rows it changes and leaves the others alone.
@@ -85,8 +94,8 @@ private Q_SLOTS:
 
         QCOMPARE(model.entries(), shown);
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(inserts.count(), inserted);
-        QCOMPARE(removes.count(), removed);
+        QCOMPARE(rowsIn(inserts), inserted);
+        QCOMPARE(rowsIn(removes), removed);
         QCOMPARE(moves.count(), moved);
         QCOMPARE(changes.count(), changed);
         for (int i = 0; i < held.size(); ++i) {
