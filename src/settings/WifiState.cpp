@@ -1,5 +1,6 @@
 #include "WifiState.h"
 
+#include "bus/Reply.h"
 #include "controls/TransientMessages.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
@@ -420,7 +421,7 @@ void WifiState::connect(const QByteArray &ssid, const QString &accessPoint, bool
     password.reset();
     nmClient().addConnection(settings, this, [this, accessPoint](const Reply<QString> &reply) {
         if (!reply.ok)
-            joinFailed(reply.error);
+            joinFailed(QStringLiteral("AddConnection"), reply.error);
         else
             activate(reply.value, accessPoint);
     });
@@ -432,12 +433,14 @@ void WifiState::activate(const QString &profile, const QString &accessPoint)
 {
     nmClient().activateConnection(profile, m_device, accessPoint, this, [this](const Reply<QString> &reply) {
         if (!reply.ok)
-            joinFailed(reply.error);
+            joinFailed(QStringLiteral("ActivateConnection"), reply.error);
     });
 }
 
-void WifiState::joinFailed(const QString &error)
+void WifiState::joinFailed(const QString &operation, const QString &error)
 {
+    // The bar shows the start of the text; the log keeps all of it.
+    printUnhandled(operation, error);
     TransientMessages::instance().show(error);
     // The user may try again.
     setConnectingSsid(std::nullopt);

@@ -154,7 +154,7 @@ private:
     void setForgettingSsid(std::optional<QByteArray> ssid);
     void markBusyRows();
     void activate(const QString &profile, const QString &accessPoint);
-    void joinFailed(const QString &error);
+    void joinFailed(const QString &operation, const QString &error);
     void skipUnreadable(const QString &profile, const QString &reason);
     // Whether the mirror already holds what the paired view shows for `active`.
     bool pairedDetailsReady(const QString &active) const;

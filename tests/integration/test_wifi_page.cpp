@@ -955,12 +955,17 @@ private Q_SLOTS:
         QVERIFY(!reply->ok);
         QVERIFY2(reply->error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.")), qPrintable(reply->error));
 
+        StdoutCapture out;
         page->selectAvailable(open);
         QVERIFY(page->connecting());
         QTRY_VERIFY_WITH_TIMEOUT(!page->connecting(), 1000);
         QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("messageBarHost"))->property("shown").toBool());
-        QVERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().startsWith(
-            QStringLiteral("org.freedesktop.DBus.Error.")));
+        const QString shown = ui.find(QStringLiteral("messageBarText"))->property("text").toString();
+        QVERIFY(shown.startsWith(QStringLiteral("org.freedesktop.DBus.Error.")));
+        // The bar's text also goes to the log, whole and on one line.
+        const QStringList logged = out.stop().filter(QStringLiteral("Unhandled error in "));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().endsWith(QStringLiteral("Connection: ") + shown), qPrintable(logged.first()));
     }
 };
 
