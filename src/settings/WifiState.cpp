@@ -202,7 +202,7 @@ void WifiState::refreshAccessPoints()
         const QByteArray ssid = nm.accessPointSsid(ap);
         rows.append({ap, networkName(ssid), ssid, nm.accessPointStrength(ap),
                      isSecured(nm.accessPointWpaFlags(ap), nm.accessPointRsnFlags(ap)),
-                     m_connectingSsid && *m_connectingSsid == ssid, !ssid.isEmpty()});
+                     isJoining(ssid), !ssid.isEmpty()});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.strength > b.strength; });
     if (m_available.update(rows))
@@ -244,7 +244,7 @@ void WifiState::loadSavedNetworks()
         for (const auto &row : run->rows) {
             if (row) {
                 rows.append(*row);
-                rows.last().busy = m_forgettingSsid && *m_forgettingSsid == row->ssid;
+                rows.last().busy = isForgetting(row->ssid);
             }
         }
         if (m_saved.update(rows))
@@ -446,14 +446,20 @@ void WifiState::joinFailed(const QString &operation, const QString &error)
     setConnectingSsid(std::nullopt);
 }
 
+bool WifiState::isJoining(const QByteArray &ssid) const
+{
+    return m_connectingSsid && *m_connectingSsid == ssid;
+}
+
+bool WifiState::isForgetting(const QByteArray &ssid) const
+{
+    return m_forgettingSsid && *m_forgettingSsid == ssid;
+}
+
 void WifiState::markBusyRows()
 {
-    m_available.markBusy([this](const WifiListModel::Row &row) {
-        return m_connectingSsid && *m_connectingSsid == row.ssid;
-    });
-    m_saved.markBusy([this](const WifiListModel::Row &row) {
-        return m_forgettingSsid && *m_forgettingSsid == row.ssid;
-    });
+    m_available.markBusy([this](const WifiListModel::Row &row) { return isJoining(row.ssid); });
+    m_saved.markBusy([this](const WifiListModel::Row &row) { return isForgetting(row.ssid); });
 }
 
 void WifiState::setConnectingSsid(std::optional<QByteArray> ssid)

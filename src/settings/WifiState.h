@@ -152,6 +152,9 @@ private:
     void forgetNetwork(const QByteArray &ssid);
     void setConnectingSsid(std::optional<QByteArray> ssid);
     void setForgettingSsid(std::optional<QByteArray> ssid);
+    // A row shows its loader while its network is being joined (Available) or forgotten (Saved).
+    bool isJoining(const QByteArray &ssid) const;
+    bool isForgetting(const QByteArray &ssid) const;
     void markBusyRows();
     void activate(const QString &profile, const QString &accessPoint);
     void joinFailed(const QString &operation, const QString &error);
