@@ -1,8 +1,7 @@
 #include "app/ServiceNotifier.h"
 
 #include "core/Diagnostics.h"
-
-#include <QQuickWindow>
+#include "core/NextFrame.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,17 +35,9 @@ void ServiceNotifier::readyAfterFirstFrame(QQuickWindow *window)
 {
     if (m_ready || m_frame)
         return;
-    if (!window) {
-        m_ready = true;
-        sd_notify(0, "READY=1");
-        return;
-    }
-    // frameSwapped may come from the render thread; the connection queues it to this thread.
-    m_frame = connect(window, &QQuickWindow::frameSwapped, this, [this] {
-        disconnect(m_frame);
+    m_frame = afterNextFrame(window, this, [this] {
         m_frame = {};
         m_ready = true;
         sd_notify(0, "READY=1");
     });
-    window->update();
 }

@@ -1,6 +1,6 @@
 #include "survey/ThankYouScreenState.h"
 
-#include <QQuickWindow>
+#include "core/NextFrame.h"
 
 ThankYouScreenState::ThankYouScreenState(QObject *parent)
     : QObject(parent)
@@ -19,17 +19,10 @@ void ThankYouScreenState::showing(QQuickWindow *window)
 {
     if (m_done || m_timer.isActive() || m_frame)
         return;
-    if (!window) {
-        start();
-        return;
-    }
-    // frameSwapped may come from the render thread; the connection queues it to this thread.
-    m_frame = connect(window, &QQuickWindow::frameSwapped, this, [this] {
-        disconnect(m_frame);
+    m_frame = afterNextFrame(window, this, [this] {
         m_frame = {};
         start();
     });
-    window->update();
 }
 
 void ThankYouScreenState::start()
