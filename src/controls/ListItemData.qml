@@ -136,7 +136,7 @@ Item {
                     Layout.columnSpan: root.trailingBelow ? 2 : 1
                     Layout.fillWidth: root.trailingBelow
                     Layout.alignment: root.trailingBelow ? Qt.AlignLeft | Qt.AlignTop : Qt.AlignRight | Qt.AlignVCenter
-                    text: root.hasTrailingText ? String(root.trailingText) : ""
+                    text: root.hasTrailingText ? TextForm.of(root.trailingText) : ""
                     color: "#FF626262"
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
