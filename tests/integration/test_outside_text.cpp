@@ -20,11 +20,6 @@ const QString kConn = QStringLiteral("com.Tavik.Connectivity.Manager");
 const QString kConnPath = QStringLiteral("/com/Tavik/Connectivity/Manager");
 const QString kSimIface = QStringLiteral("com.Tavik.Connectivity.Simulator");
 
-QVariant variant(const QVariant &value)
-{
-    return QVariant::fromValue(QDBusVariant(value));
-}
-
 // Every text item on screen, popups included.
 void collectTexts(QQuickItem *item, QList<QQuickItem *> &out)
 {
@@ -153,17 +148,8 @@ private Q_SLOTS:
         QObject context;
         nmClient().connectToDaemon(&context, [&ready] { ready = true; });
         QTRY_VERIFY(ready);
-        wifi = nmMock(QStringLiteral("AddWiFiDevice"), {QStringLiteral("wlan0"), QStringLiteral("wlan0"), 30})
-                   .arguments()
-                   .value(0)
-                   .toString();
+        wifi = bus.addWifiDevice(QStringLiteral("wlan0"));
         QVERIFY(!wifi.isEmpty());
-        const QString wireless = NetworkManagerClient::WirelessInterface;
-        nmMock(QStringLiteral("AddProperty"), {wireless, QStringLiteral("LastScan"), variant(qint64(-1))}, wifi);
-        nmMock(QStringLiteral("SetProperty"), {wifi, wireless, QStringLiteral("LastScan"), variant(qint64(1000))});
-        nmMock(QStringLiteral("AddProperty"),
-               {wireless, QStringLiteral("ActiveAccessPoint"), variant(QVariant::fromValue(QDBusObjectPath("/")))},
-               wifi);
         addAccessPoint(QStringLiteral("bold"), QStringLiteral("<b>Cafe</b>"));
         addAccessPoint(QStringLiteral("red"), QStringLiteral("<font color=red>x</font>"));
         // A profile saved for the red one, with every group the shell's own profiles carry.

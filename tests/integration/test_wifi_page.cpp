@@ -320,15 +320,9 @@ private Q_SLOTS:
     void listsAccessPointsAndPacesScans()
     {
         NetworkManagerClient &nm = nmClient();
-        wifi = mock(QStringLiteral("AddWiFiDevice"), {QStringLiteral("wlan0"), QStringLiteral("wlan0"), 30})
-                   .arguments()
-                   .value(0)
-                   .toString();
+        wifi = bus.addWifiDevice(QStringLiteral("wlan0"));
         QVERIFY(!wifi.isEmpty());
         const QString wireless = NetworkManagerClient::WirelessInterface;
-        mock(QStringLiteral("AddProperty"), {wireless, QStringLiteral("LastScan"), variant(qint64(-1))}, wifi);
-        setProperty(wifi, wireless, QStringLiteral("LastScan"), qint64(1000));
-        mock(QStringLiteral("AddProperty"), {wireless, QStringLiteral("ActiveAccessPoint"), variant(objectPath({}))}, wifi);
         // Disconnect as NetworkManager does it: the active connection goes, the device is disconnected.
         mock(QStringLiteral("AddMethod"),
              {NetworkManagerClient::DeviceInterface, QStringLiteral("Disconnect"), QString(), QString(),

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -172,4 +174,30 @@ QDBusMessage BusFixture::mockCall(const QString &service, const QString &path, c
                                   const QVariantList &args)
 {
     return call(service, path, QStringLiteral("org.freedesktop.DBus.Mock"), method, args);
+}
+
+QString BusFixture::addWifiDevice(const QString &interfaceName)
+{
+    const QString nm = QStringLiteral("org.freedesktop.NetworkManager");
+    const QString root = QStringLiteral("/org/freedesktop");
+    const QString wireless = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
+    const auto checked = [](const QDBusMessage &reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            qWarning("Wi-Fi device set-up failed: %s", qPrintable(reply.errorMessage()));
+        return reply;
+    };
+    const QString device =
+        checked(mockCall(nm, root, QStringLiteral("AddWiFiDevice"), {interfaceName, interfaceName, 30}))
+            .arguments()
+            .value(0)
+            .toString();
+    if (device.isEmpty())
+        return {};
+    const auto variant = [](const QVariant &value) { return QVariant::fromValue(QDBusVariant(value)); };
+    checked(mockCall(nm, device, QStringLiteral("AddProperty"), {wireless, QStringLiteral("LastScan"), variant(qint64(-1))}));
+    checked(mockCall(nm, root, QStringLiteral("SetProperty"),
+                     {device, wireless, QStringLiteral("LastScan"), variant(qint64(1000))}));
+    checked(mockCall(nm, device, QStringLiteral("AddProperty"),
+                     {wireless, QStringLiteral("ActiveAccessPoint"), variant(QVariant::fromValue(QDBusObjectPath("/")))}));
+    return device;
 }

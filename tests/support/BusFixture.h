@@ -51,6 +51,11 @@ public:
     QDBusMessage mockCall(const QString &service, const QString &path, const QString &method,
                           const QVariantList &args = {});
 
+    // On a mock started by startNetworkManager(): dbusmock's AddWiFiDevice, plus the wireless
+    // properties its template lacks and the shell reads ("LastScan" at 1000, no
+    // "ActiveAccessPoint"). Returns the device's path, empty (with a warning) on failure.
+    QString addWifiDevice(const QString &interfaceName);
+
     static QString simTemplate();
 
 private:
