@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the shell's start-up, memory and idle figures: a minimal Qt Quick window with
 // one text, started the way main.cpp starts the shell.
 //   tavik-floor            prints frame_ns at the first frame, then its memory, and exits

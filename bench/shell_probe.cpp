@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the shell the way main.cpp does and measures it; used only by bench/run.
 //   tavik-shell-probe                      frame_ns at the first frame with the clock drawn,
 //                                          then its memory, and exits

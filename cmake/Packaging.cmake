@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a device image needs besides the binary (whose install rule sits with its target): the
 # bundled fonts, the launcher that picks the display backend, the systemd unit, the system
 # user, the bus policy for the connectivity service and the polkit rule for power actions.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays the demo's scale: a weighing a few seconds after the user confirms "Weigh In".
 
 The shell stores the next weigh-in instant ("measure_weight_at") when the user taps "Continue"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Saves one frame of a VNC server as a PNG, to look at the demo without a viewer.
 
 Usage: vnc-snapshot.py PORT OUT.png   (connects to 127.0.0.1:PORT, no password)

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Gives dbusmock's NetworkManager template a believable Wi-Fi neighbourhood.
 
 One Wi-Fi device (wlan0) that sees eight access points of mixed security and strength, one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target without libFuzzer, for the test suite (built with any compiler): every
 // seed of the corpus, then seeded random mutations of them until the time is up.
 //   <target> SECONDS CORPUS_DIR...

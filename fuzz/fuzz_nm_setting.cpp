@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NetworkManagerSetting::de on arbitrary settings dictionaries: it never crashes, fails only
 // with a reason, and what it accepts survives ser() and a second de() unchanged.
 //

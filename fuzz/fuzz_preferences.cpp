@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preference loader on arbitrary file contents: loading never crashes, the typed readers
 // only throw their own TypeError, and a write after the load keeps every member the file held.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The survey controller on arbitrary survey files and random sequences of the operations its
 // screens make. After every step: answers never outnumber questions, currentIndex stays in
 // range, and grading finishes without crashing.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Self-check of the connectivity simulator: a private bus, the template on it,
 # every method called once, one property and the signals looked at.
 # Exits 0 when all is well; leaves nothing running.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''Simulated Tavik connectivity service (python-dbusmock template)
 
 Owns com.Tavik.Connectivity.Manager on the system bus and behaves like the

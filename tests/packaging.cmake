@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: built with cpack from this build tree, then its contents and the validity
 # of its unit, bus policy, sysusers file and polkit rule are checked in a scratch root.
 add_test(NAME integration/package

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/bus/SystemBus.cpp src/bus/SystemBus.h
   src/bus/Reply.h

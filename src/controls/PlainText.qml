@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // The shell's text item: drawn exactly as given. Much of what the shell shows comes from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/controls/TransientMessages.cpp src/controls/TransientMessages.h
 )

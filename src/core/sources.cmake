@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/core/DateFormats.cpp src/core/DateFormats.h
   src/core/Diagnostics.cpp src/core/Diagnostics.h

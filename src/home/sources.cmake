@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/home/HomeScreenState.cpp src/home/HomeScreenState.h
   src/home/MeasuringWeightState.cpp src/home/MeasuringWeightState.h

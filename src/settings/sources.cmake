@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/settings/AboutWidgetState.cpp src/settings/AboutWidgetState.h
   src/settings/CloudSettings.cpp src/settings/CloudSettings.h

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/survey/Question.cpp src/survey/Question.h
   src/survey/ResponseScreenState.cpp src/survey/ResponseScreenState.h

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs scripts/run-demo as a newcomer would, without a display, on a terminal of its own:
 waits for its lines, checks the services and the VNC server (127.0.0.1 only, showing the
 shell), asks for a weighing with the documented command, presses Ctrl-C and checks that

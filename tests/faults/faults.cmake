@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helper programs the fault tests start, kill and starve, and the fuzz targets run for a short
 # fixed time with a plain driver (included from tests/CMakeLists.txt). The libFuzzer builds of
 # the same targets are made by scripts/fuzz.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes preferences through the shell's store, for the fault tests that kill it or take its
 // disk away.
 //   tavik-pref-writer storm TAG         rewrites "state" forever, printing "committed TAG SEQ"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Candidate.h"
 // Malformed and lookalike connectivity signals while the home screen listens: 1,000 random
 // bodies on each of the five members become error events on that member's source only, nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preference store under faults the device meets: power cuts and crashes in the middle of
 // a write, a read-only or full data partition, a missing home.
 #include "TestEnv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen while its services crash and come back: the connectivity service 20 times,
 // NetworkManager 10 times. Each time the shell must pick up the new instance on its own.
 #include "BusFixture.h"

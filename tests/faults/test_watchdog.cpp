@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell under systemd's notify protocol, with the test as the service manager: a private
 // NOTIFY_SOCKET and a watchdog interval. READY=1 comes after the first frame, WATCHDOG=1 keeps
 // coming while the event loop turns, and stops while the process is stopped (as a hung screen

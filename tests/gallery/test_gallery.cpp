@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every screen of the shell at 1280 x 800 into docs/screenshots (or $TAVIK_GALLERY_DIR),
 // against the same simulated services and Wi-Fi neighbourhood as the demo. One function (or one
 // table row) per screen: it sets up what the screen needs, walks there as a user would (by the

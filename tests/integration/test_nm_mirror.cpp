@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BusFixture.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from a build tree and checks what a device would get from it.
 # Usage: check-package.sh BUILD_DIR
 set -euo pipefail

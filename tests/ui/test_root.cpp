@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "UiHarness.h"
 #include "TestEnv.h"
 #include "app/MyTheme.h"

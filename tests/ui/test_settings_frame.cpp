@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "UiHarness.h"
 #include "../integration/SettingsHost.h"
 #include "core/WidgetNavigator.h"

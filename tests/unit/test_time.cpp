@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DateFormats.h"
 #include "core/Instants.h"
 #include "core/WallClockTimer.h"
