@@ -104,17 +104,6 @@ QString cut(const QString &text)
 
 } // namespace
 
-void printUnhandled(const QString &operation, const QString &error)
-{
-    // A service's error text may be a whole traceback; the log keeps one line per failure,
-    // with the line breaks written as \n.
-    QString text = error;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-        .replace(QLatin1Char('\r'), QLatin1String("\\n"));
-    printLine(QStringLiteral("Unhandled error in %1: %2").arg(operation, text));
-}
-
 // ---------------------------------------------------------------------------------------------
 
 ServiceOwner::ServiceOwner(QDBusConnection bus, const QString &service, QObject *parent)

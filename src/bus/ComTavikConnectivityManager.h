@@ -2,7 +2,8 @@
 #pragma once
 
 #include "bus/ConnectivityRecords.h"
-#include "bus/Reply.h"
+#include "core/Diagnostics.h"
+#include "core/Reply.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
   src/bus/SystemBus.cpp src/bus/SystemBus.h
-  src/bus/Reply.h
   src/bus/ConnectivityRecords.cpp src/bus/ConnectivityRecords.h
   src/bus/ComTavikConnectivityManager.cpp src/bus/ComTavikConnectivityManager.h
 )

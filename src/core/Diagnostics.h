@@ -8,6 +8,10 @@
 // The shell's diagnostics are single plain lines on standard output, no level, no time stamp.
 void printLine(const QString &line);
 
+// One line "Unhandled error in <operation>: <error>", for callers that do not act on a failure;
+// line breaks in the error are written as \n.
+void printUnhandled(const QString &operation, const QString &error);
+
 // Lets QML print the same plain lines (console.log would add a prefix and go to stderr).
 class Diagnostics : public QObject
 {

@@ -3,12 +3,18 @@
 
 #include <QString>
 
-// The outcome of an asynchronous service call: the value on success, else the error
-// ("<D-Bus error name>: <message>").
-template <typename T>
+#include <utility>
+#include <variant>
+
+// The one result of anything that can fail, across every module: the value on success, else
+// an error text (for a service call "<D-Bus error name>: <message>"). Reply<> carries no value.
+template <typename T = std::monostate>
 struct Reply
 {
     bool ok = false;
     T value{};
     QString error;
+
+    static Reply success(T v = T{}) { return Reply{true, std::move(v), {}}; }
+    static Reply failure(QString e) { return Reply{false, T{}, std::move(e)}; }
 };

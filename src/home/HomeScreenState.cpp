@@ -2,7 +2,8 @@
 #include "home/HomeScreenState.h"
 
 #include "bus/ComTavikConnectivityManager.h"
-#include "bus/Reply.h"
+#include "core/Diagnostics.h"
+#include "core/Reply.h"
 #include "core/DateFormats.h"
 #include "core/Diagnostics.h"
 #include "core/Instants.h"

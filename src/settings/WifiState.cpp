@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WifiState.h"
 
-#include "bus/Reply.h"
+#include "core/Diagnostics.h"
+#include "core/Reply.h"
 #include "controls/TransientMessages.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
