@@ -17,11 +17,11 @@ Json shippedGrading()
     return Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
 }
 
-// A small file with each way a lookup can miss: a label without an entry, a level holding a
-// text instead of a table, a score that is not an integer.
+// A small file with each way a lookup can miss: a label without an entry, a score where a
+// table should be and a table where a score should be, a score that is not an integer.
 const char kGrading[] = R"({
  "single": {"none": 0, "one": 1, "two": 2, "text": "2", "fraction": 1.5},
- "double": {"one": {"one": 1, "two": 2}, "flat": 3},
+ "double": {"one": {"one": 1, "two": 2, "deeper": {"one": 3}}, "flat": 3},
  "triple": {"one": {"one": {"one": 1, "two": 2}}}
 })";
 
@@ -101,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("score a text") << QStringList{"text"} << -1;
         QTest::newRow("score a fraction") << QStringList{"fraction"} << -1;
         QTest::newRow("a score where a table should be") << QStringList{"flat", "one"} << -1;
-        QTest::newRow("a table where a score should be") << QStringList{"one", "one", "three"} << -1;
+        QTest::newRow("a table where a score should be") << QStringList{"one", "deeper"} << -1;
+        QTest::newRow("unknown third label") << QStringList{"one", "one", "three"} << -1;
         QTest::newRow("triple found") << QStringList{"one", "one", "two"} << 2;
     }
     void lookupMisses()
