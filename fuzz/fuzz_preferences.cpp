@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preference loader on arbitrary file contents: loading never crashes, the typed readers
-// only throw their own TypeError, and a write after the load keeps every member the file held.
+// answer every stored value (with a value or an error, never by throwing), and a write after the
+// load keeps every member the file held.
 #include "FuzzSupport.h"
 
 #include "core/Preferences.h"
@@ -17,15 +18,17 @@ QString preferencesPath()
         return true;
     }();
     (void)once;
-    QString error;
-    return Preferences::locateFile(&error);
+    const Reply<QString> located = Preferences::locateFile();
+    if (!located.ok)
+        abort();
+    return located.value;
 }
 
-Preferences::Snapshot load()
+Reply<Preferences::Map> load()
 {
-    Preferences::Snapshot out;
+    Reply<Preferences::Map> out;
     bool done = false;
-    Preferences::instance().readAll(&fuzz::app(), [&](const Preferences::Snapshot &s) {
+    Preferences::instance().readAll(&fuzz::app(), [&](const Reply<Preferences::Map> &s) {
         out = s;
         done = true;
     });
@@ -46,24 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     Preferences::instance().resetForTesting();
-    const Preferences::Snapshot first = load();
-    if (!first.ok || !first.map.is_object())
+    const Reply<Preferences::Map> first = load();
+    if (!first.ok || !first.value.is_object())
         abort();
 
-    for (const char *key : {"survey_at", "crucial_symptoms_at", "measure_weight_at", "protocol_till"}) {
-        try {
-            (void)Preferences::instantOf(first.map, key);
-        } catch (const Preferences::TypeError &) {
-        }
-    }
-    try {
-        (void)Preferences::stringListOf(first.map, "crucial_symptoms");
-    } catch (const Preferences::TypeError &) {
+    // Every member is read both ways; a failure must say why.
+    for (const auto &[key, value] : first.value.items()) {
+        (void)value;
+        const Reply<qint64> instant = Preferences::instantOf(first.value, key.c_str());
+        const Reply<QStringList> list = Preferences::stringListOf(first.value, key.c_str());
+        if ((!instant.ok && instant.error.isEmpty()) || (!list.ok && list.error.isEmpty()))
+            abort();
     }
 
     bool written = false, ok = false;
-    Preferences::instance().write("measure_weight_at", 1700000000000, &fuzz::app(), [&](bool result) {
-        ok = result;
+    Preferences::instance().write("measure_weight_at", 1700000000000, &fuzz::app(), [&](const Reply<> &result) {
+        ok = result.ok;
         written = true;
     });
     fuzz::runUntil(&written);
@@ -72,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Reload from the file as a new process would: every member survives, in order.
     Preferences::instance().resetForTesting();
-    const Preferences::Snapshot second = load();
-    Preferences::Map expected = first.map;
+    const Reply<Preferences::Map> second = load();
+    Preferences::Map expected = first.value;
     expected["measure_weight_at"] = 1700000000000;
-    if (!second.ok || second.map != expected)
+    if (!second.ok || second.value != expected)
         abort();
     return 0;
 }

@@ -60,43 +60,39 @@ Preferences &Preferences::instance()
     return *store;
 }
 
-QString Preferences::locateFile(QString *error)
+Reply<QString> Preferences::locateFile()
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty()) {
         const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty()) {
-            *error = QStringLiteral("cannot find the data directory: neither XDG_DATA_HOME nor HOME is set");
-            return {};
-        }
+        if (home.isEmpty())
+            return Reply<QString>::failure(
+                QStringLiteral("cannot find the data directory: neither XDG_DATA_HOME nor HOME is set"));
         dataHome = home + QStringLiteral("/.local/share");
     }
     const QString dir = dataHome + QLatin1Char('/') + applicationName();
-    if (!QDir().mkpath(dir)) {
-        *error = QStringLiteral("cannot create directory %1").arg(dir);
-        return {};
-    }
-    return dir + QLatin1Char('/') + QLatin1String(kFileName);
+    if (!QDir().mkpath(dir))
+        return Reply<QString>::failure(QStringLiteral("cannot create directory %1").arg(dir));
+    return Reply<QString>::success(dir + QLatin1Char('/') + QLatin1String(kFileName));
 }
 
-bool Preferences::ensureLoaded(QString *error)
+Reply<> Preferences::ensureLoaded()
 {
     if (m_loaded)
-        return true;
-    const QString path = locateFile(error);
-    if (path.isEmpty())
-        return false;
+        return Reply<>::success();
+    const Reply<QString> located = locateFile();
+    if (!located.ok)
+        return Reply<>::failure(located.error);
+    const QString &path = located.value;
     QFile file(path);
     if (!file.exists()) {
         m_map = Map::object();
         m_loaded = true;
         applyUnsaved();
-        return true;
+        return Reply<>::success();
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Reply<>::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const QByteArray text = file.readAll();
     file.close();
     Map parsed = Map::object();
@@ -112,7 +108,7 @@ bool Preferences::ensureLoaded(QString *error)
     m_map = std::move(parsed);
     m_loaded = true;
     applyUnsaved();
-    return true;
+    return Reply<>::success();
 }
 
 void Preferences::setAside(const QString &path)
@@ -143,82 +139,77 @@ void Preferences::applyUnsaved()
     m_unsaved = Map::object();
 }
 
-bool Preferences::writeFile(QString *error) const
+Reply<> Preferences::writeFile() const
 {
-    const QString path = locateFile(error);
-    if (path.isEmpty())
-        return false;
+    const Reply<QString> located = locateFile();
+    if (!located.ok)
+        return Reply<>::failure(located.error);
+    const QString &path = located.value;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Reply<>::failure(QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString()));
     const std::string text = m_map.dump(-1, ' ', false, Map::error_handler_t::replace);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        const QString error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         file.cancelWriting();
-        return false;
+        return Reply<>::failure(error);
     }
-    if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.commit())
+        return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     syncDirectory(QFileInfo(path).absolutePath());
-    return true;
+    return Reply<>::success();
 }
 
-void Preferences::readAll(QObject *context, std::function<void(const Snapshot &)> done)
+void Preferences::readAll(QObject *context, std::function<void(const Reply<Map> &)> done)
 {
-    Snapshot snapshot;
-    snapshot.ok = ensureLoaded(&snapshot.error);
-    if (snapshot.ok)
-        snapshot.map = m_map;
-    deliver(context, this, [done = std::move(done), snapshot = std::move(snapshot)] {
+    const Reply<> loaded = ensureLoaded();
+    Reply<Map> reply = loaded.ok ? Reply<Map>::success(m_map) : Reply<Map>::failure(loaded.error);
+    deliver(context, this, [done = std::move(done), reply = std::move(reply)] {
         if (done)
-            done(snapshot);
+            done(reply);
     });
 }
 
-void Preferences::write(const std::string &key, Map value, QObject *context, std::function<void(bool)> done)
+void Preferences::write(const std::string &key, Map value, QObject *context, std::function<void(const Reply<> &)> done)
 {
-    QString error;
-    bool ok = ensureLoaded(&error);
-    if (ok) {
+    Reply<> result = ensureLoaded();
+    if (result.ok) {
         m_map[key] = std::move(value);
-        ok = writeFile(&error);
+        result = writeFile();
     } else {
         // The file could not be loaded: the value still holds for the rest of the process and
         // joins the map once a load succeeds.
         m_unsaved[key] = std::move(value);
     }
-    if (!ok)
-        printLine(QStringLiteral("Error saving preferences to disk: ") + error);
+    if (!result.ok)
+        printLine(QStringLiteral("Error saving preferences to disk: ") + result.error);
     if (done)
-        deliver(context, this, [done = std::move(done), ok] { done(ok); });
+        deliver(context, this, [done = std::move(done), result = std::move(result)] { done(result); });
 }
 
-qint64 Preferences::instantOf(const Map &map, const char *key)
+Reply<qint64> Preferences::instantOf(const Map &map, const char *key)
 {
     const auto it = map.find(key);
     if (it == map.end() || it->is_null())
-        return 0;
+        return Reply<qint64>::success(0);
     if (!it->is_number_integer())
-        throw TypeError(std::string("preference ") + key + " is not an integer");
-    return it->get<qint64>();
+        return Reply<qint64>::failure(QStringLiteral("preference %1 is not an integer").arg(QLatin1String(key)));
+    return Reply<qint64>::success(it->get<qint64>());
 }
 
-QStringList Preferences::stringListOf(const Map &map, const char *key)
+Reply<QStringList> Preferences::stringListOf(const Map &map, const char *key)
 {
     QStringList out;
     const auto it = map.find(key);
     if (it == map.end() || it->is_null())
-        return out;
+        return Reply<QStringList>::success(out);
     if (!it->is_array())
-        throw TypeError(std::string("preference ") + key + " is not a list");
+        return Reply<QStringList>::failure(QStringLiteral("preference %1 is not a list").arg(QLatin1String(key)));
     for (const auto &v : *it) {
         if (!v.is_string())
-            throw TypeError(std::string("preference ") + key + " holds a value that is not a text");
+            return Reply<QStringList>::failure(
+                QStringLiteral("preference %1 holds a value that is not a text").arg(QLatin1String(key)));
         out << QString::fromStdString(v.get<std::string>());
     }
-    return out;
+    return Reply<QStringList>::success(out);
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Reply.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,43 +20,30 @@ class Preferences : public QObject
 public:
     using Map = nlohmann::ordered_json;
 
-    struct Snapshot {
-        bool ok = false;
-        QString error; // set when !ok
-        Map map = Map::object();
-    };
-
     // The process-wide store (installed at start-up, created at first use).
     static Preferences &instance();
 
-    // Completes on a later turn of the event loop with every preference, in call order with
-    // the other requests: a read made after a write sees the written value. Dropped when
-    // context is destroyed first.
-    void readAll(QObject *context, std::function<void(const Snapshot &)> done);
+    // Completes on a later turn of the event loop with every preference (a JSON object), or
+    // with the error that kept the file from loading; in call order with the other requests: a
+    // read made after a write sees the written value. Dropped when context is destroyed first.
+    void readAll(QObject *context, std::function<void(const Reply<Map> &)> done);
 
-    // Stores one preference and rewrites the file. Completes (if done is given) with true when
-    // the file was written; a failure prints one line and keeps the value in memory.
+    // Stores one preference and rewrites the file. Completes (if done is given) with success
+    // when the file was written; a failure prints one line itself and keeps the value in memory.
     void write(const std::string &key, Map value, QObject *context = nullptr,
-               std::function<void(bool)> done = {});
+               std::function<void(const Reply<> &)> done = {});
 
     // Where the file lives now: XDG_DATA_HOME (if set and not empty) or HOME/.local/share,
-    // then applicationName(). Creates the directory. Empty with error set on failure.
-    static QString locateFile(QString *error);
-
-    // The base name of the running executable, without extension, as it was when the store
-    // was created at start-up (not read again later).
-    static const QString &applicationName();
+    // then applicationName(). Creates the directory.
+    static Reply<QString> locateFile();
 
     // How many damaged files are kept beside the preferences file: ".corrupt" (the newest),
     // ".corrupt.1" and up.
     static constexpr int kCorruptKept = 5;
 
-    // Typed readers of a loaded map; they throw TypeError when the stored value has another type.
-    struct TypeError : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-    static qint64 instantOf(const Map &map, const char *key);               // absent -> 0
-    static QStringList stringListOf(const Map &map, const char *key);       // absent -> empty
+    // Typed readers of a loaded map; they fail when the stored value has another type.
+    static Reply<qint64> instantOf(const Map &map, const char *key);           // absent -> 0
+    static Reply<QStringList> stringListOf(const Map &map, const char *key);   // absent -> empty
 
     // Forgets the in-memory map so that the next request loads the file again (tests use it
     // to simulate a restart of the process).
@@ -68,8 +56,11 @@ public:
 
 private:
     explicit Preferences(QObject *parent = nullptr);
-    bool ensureLoaded(QString *error);
-    bool writeFile(QString *error) const;
+    // The base name of the running executable, without extension, as it was when the store
+    // was created at start-up (not read again later).
+    static const QString &applicationName();
+    Reply<> ensureLoaded();
+    Reply<> writeFile() const;
     void applyUnsaved();
     // Moves a damaged file aside (keeping the last few) and says in one line where it went.
     static void setAside(const QString &path);

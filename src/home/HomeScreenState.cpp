@@ -155,21 +155,19 @@ void HomeScreenState::scheduleTile(Key key, qint64 instant)
 
 void HomeScreenState::loadPref()
 {
-    Preferences::instance().readAll(this, [this](const Preferences::Snapshot &snapshot) {
+    Preferences::instance().readAll(this, [this](const Reply<Preferences::Map> &snapshot) {
         if (!snapshot.ok) {
             printUnhandled(QStringLiteral("loadPref"), snapshot.error);
             return;
         }
         for (Key key : {SurveyKey, FollowUpKey, WeighInKey}) {
-            qint64 instant = 0;
-            try {
-                instant = Preferences::instantOf(snapshot.map, keyName(key));
-            } catch (const Preferences::TypeError &e) {
-                printUnhandled(QStringLiteral("loadPref"), QString::fromStdString(e.what()));
+            const Reply<qint64> instant = Preferences::instantOf(snapshot.value, keyName(key));
+            if (!instant.ok) {
+                printUnhandled(QStringLiteral("loadPref"), instant.error);
                 return;
             }
-            if (instant != 0)
-                scheduleTile(key, instant);
+            if (instant.value != 0)
+                scheduleTile(key, instant.value);
         }
     });
 }
@@ -262,13 +260,13 @@ void HomeScreenState::refreshCountdown()
 
 void HomeScreenState::loadProtocolPref()
 {
-    Preferences::instance().readAll(this, [this](const Preferences::Snapshot &snapshot) {
+    Preferences::instance().readAll(this, [this](const Reply<Preferences::Map> &snapshot) {
         if (!snapshot.ok) {
             printUnhandled(QStringLiteral("loadProtocolPref"), snapshot.error);
             return;
         }
-        const auto it = snapshot.map.find("protocol_till");
-        if (it == snapshot.map.end() || it->is_null()) {
+        const auto it = snapshot.value.find("protocol_till");
+        if (it == snapshot.value.end() || it->is_null()) {
             printLine(QStringLiteral("protocol_dateTime null"));
             return;
         }

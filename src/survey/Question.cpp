@@ -15,24 +15,25 @@ const Json *member(const Json &object, const char *key)
     return it == object.end() ? nullptr : &*it;
 }
 
-QString requiredString(const Json &object, const char *key, const char *what)
+Reply<QString> requiredString(const Json &object, const char *key, const char *what)
 {
     const Json *value = member(object, key);
     if (!value)
-        throw SurveyFormatError(std::string(what) + " has no \"" + key + "\"");
+        return Reply<QString>::failure(QStringLiteral("%1 has no \"%2\"").arg(QLatin1String(what), QLatin1String(key)));
     if (!value->is_string())
-        throw SurveyFormatError(std::string(what) + " member \"" + key + "\" is not a string");
-    return text(*value);
+        return Reply<QString>::failure(QStringLiteral("%1 member \"%2\" is not a string").arg(QLatin1String(what), QLatin1String(key)));
+    return Reply<QString>::success(text(*value));
 }
 
-std::optional<QString> optionalString(const Json &object, const char *key, const char *what)
+Reply<std::optional<QString>> optionalString(const Json &object, const char *key, const char *what)
 {
+    using Result = Reply<std::optional<QString>>;
     const Json *value = member(object, key);
     if (!value || value->is_null())
-        return std::nullopt;
+        return Result::success(std::nullopt);
     if (!value->is_string())
-        throw SurveyFormatError(std::string(what) + " member \"" + key + "\" is neither a string nor null");
-    return text(*value);
+        return Result::failure(QStringLiteral("%1 member \"%2\" is neither a string nor null").arg(QLatin1String(what), QLatin1String(key)));
+    return Result::success(text(*value));
 }
 
 QString orNull(const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); }
@@ -46,16 +47,28 @@ QString StringExtension::capitalize(const QString &text)
     return text.left(1).toUpper() + text.mid(1).toLower();
 }
 
-Choices Choices::fromJson(const Json &json)
+Reply<Choices> Choices::fromJson(const Json &json)
 {
     if (!json.is_object())
-        throw SurveyFormatError("an option is not an object");
+        return Reply<Choices>::failure(QStringLiteral("an option is not an object"));
     Choices c;
-    c.icon = optionalString(json, "icon", "option");
-    c.color = optionalString(json, "color", "option");
-    c.label = requiredString(json, "label", "option");
-    c.next = optionalString(json, "next", "option");
-    return c;
+    const auto icon = optionalString(json, "icon", "option");
+    if (!icon.ok)
+        return Reply<Choices>::failure(icon.error);
+    c.icon = icon.value;
+    const auto color = optionalString(json, "color", "option");
+    if (!color.ok)
+        return Reply<Choices>::failure(color.error);
+    c.color = color.value;
+    const auto label = requiredString(json, "label", "option");
+    if (!label.ok)
+        return Reply<Choices>::failure(label.error);
+    c.label = label.value;
+    const auto next = optionalString(json, "next", "option");
+    if (!next.ok)
+        return Reply<Choices>::failure(next.error);
+    c.next = next.value;
+    return Reply<Choices>::success(std::move(c));
 }
 
 QString Choices::toString() const
@@ -64,39 +77,53 @@ QString Choices::toString() const
         + QStringLiteral(",label: ") + label + QStringLiteral(", next: ") + orNull(next);
 }
 
-Question Question::fromJson(const Json &json, bool isFollowup)
+Reply<Question> Question::fromJson(const Json &json, bool isFollowup)
 {
+    using Result = Reply<Question>;
     if (!json.is_object())
-        throw SurveyFormatError("a question is not an object");
+        return Result::failure(QStringLiteral("a question is not an object"));
     Question q;
-    q.question = requiredString(json, "question", "question");
+    const auto question = requiredString(json, "question", "question");
+    if (!question.ok)
+        return Result::failure(question.error);
+    q.question = question.value;
     if (isFollowup)
         q.question = StringExtension::capitalize(q.question.remove(QStringLiteral("In the last 7 days, ")));
-    q.type = requiredString(json, "type", "question");
-    q.next = optionalString(json, "next", "question");
+    const auto type = requiredString(json, "type", "question");
+    if (!type.ok)
+        return Result::failure(type.error);
+    q.type = type.value;
+    const auto next = optionalString(json, "next", "question");
+    if (!next.ok)
+        return Result::failure(next.error);
+    q.next = next.value;
 
     const Json *options = member(json, "options");
     if (!options)
-        throw SurveyFormatError("question has no \"options\"");
+        return Result::failure(QStringLiteral("question has no \"options\""));
     if (!options->is_array() || options->empty())
-        throw SurveyFormatError("question member \"options\" is not a non-empty array");
-    for (const Json &option : *options)
-        q.choices.append(Choices::fromJson(option));
+        return Result::failure(QStringLiteral("question member \"options\" is not a non-empty array"));
+    for (const Json &option : *options) {
+        auto choice = Choices::fromJson(option);
+        if (!choice.ok)
+            return Result::failure(choice.error);
+        q.choices.append(std::move(choice.value));
+    }
 
     if (const Json *limits = member(json, "limits"); limits && !limits->is_null()) {
         if (!limits->is_array() || limits->size() != 2 || !(*limits)[0].is_number() || !(*limits)[1].is_number())
-            throw SurveyFormatError("question member \"limits\" is not an array of two numbers");
+            return Result::failure(QStringLiteral("question member \"limits\" is not an array of two numbers"));
         q.limits = QList<double>{(*limits)[0].get<double>(), (*limits)[1].get<double>()};
     }
 
     if (const Json *meta = member(json, "meta"); meta && !meta->is_null()) {
         if (!meta->is_object())
-            throw SurveyFormatError("question member \"meta\" is not an object");
+            return Result::failure(QStringLiteral("question member \"meta\" is not an object"));
         if (const Json *symptom = member(*meta, "symptom"); symptom && !symptom->is_null() && !symptom->is_string())
-            throw SurveyFormatError("question meta member \"symptom\" is not a string");
+            return Result::failure(QStringLiteral("question meta member \"symptom\" is not a string"));
         q.meta = *meta;
     }
-    return q;
+    return Result::success(std::move(q));
 }
 
 QString Question::getSymptom() const

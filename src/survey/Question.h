@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Reply.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
-
-// A questions file that breaks the format: a required member missing or a member of the wrong
-// JSON type. The message names the member.
-struct SurveyFormatError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct StringExtension {
     // First character upper case, every following one lower case.
@@ -27,8 +22,9 @@ struct Choices {
     QString label;         // also the key the grading file scores this answer under
     std::optional<QString> next;
 
-    // Throws SurveyFormatError.
-    static Choices fromJson(const nlohmann::ordered_json &json);
+    // Fails when the object breaks the format (a required member missing or a member of the
+    // wrong JSON type); the error names the member.
+    static Reply<Choices> fromJson(const nlohmann::ordered_json &json);
     QString toString() const;
 };
 
@@ -42,9 +38,10 @@ struct Question {
     int selectedCount = 0;               // options marked on the response page
     std::optional<nlohmann::ordered_json> meta;
 
-    // Throws SurveyFormatError. A follow-up question drops the "In the last 7 days, " lead-in
-    // (it was asked about in the survey before) and is recapitalised.
-    static Question fromJson(const nlohmann::ordered_json &json, bool isFollowup = false);
+    // Fails as Choices::fromJson does, for the question or any of its options. A follow-up
+    // question drops the "In the last 7 days, " lead-in (it was asked about in the survey
+    // before) and is recapitalised.
+    static Reply<Question> fromJson(const nlohmann::ordered_json &json, bool isFollowup = false);
 
     QString getSymptom() const;
     bool isMultiple() const { return limits.has_value(); }

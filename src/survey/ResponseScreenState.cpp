@@ -18,14 +18,6 @@ SurveyController &ResponseScreenState::controller() const
     return m_controller ? *m_controller : SurveyController::instance();
 }
 
-QVariantList ResponseScreenState::selectedChoicesVariant() const
-{
-    QVariantList out;
-    for (int i : m_selectedChoices)
-        out << i;
-    return out;
-}
-
 void ResponseScreenState::open()
 {
     SurveyController &c = controller();

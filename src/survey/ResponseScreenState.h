@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class SurveyController;
@@ -17,8 +16,6 @@ class ResponseScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    /// Option indexes marked on this page, in the order they were marked.
-    Q_PROPERTY(QVariantList selectedChoices READ selectedChoicesVariant NOTIFY selectionChanged)
     /// Something is marked: " Next" is live-coloured.
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 public:
@@ -31,7 +28,6 @@ public:
     void setController(SurveyController *controller);
 
     QList<int> selectedChoices() const { return m_selectedChoices; }
-    QVariantList selectedChoicesVariant() const;
     bool hasSelection() const { return !m_selectedChoices.isEmpty(); }
 
     /// Rebuilds the marks of the current question from its recorded answer.

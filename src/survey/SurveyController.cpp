@@ -20,20 +20,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<Json> readJsonObject(const QString &path, QString *error)
+Reply<Json> readJsonObject(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Reply<Json>::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const QByteArray text = file.readAll();
     Json parsed = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (!parsed.is_object()) {
-        *error = QStringLiteral("%1 is not a JSON object").arg(path);
-        return std::nullopt;
-    }
-    return parsed;
+    if (!parsed.is_object())
+        return Reply<Json>::failure(QStringLiteral("%1 is not a JSON object").arg(path));
+    return Reply<Json>::success(std::move(parsed));
 }
 
 // Runs done unless the caller gave a context that has gone since.
@@ -48,36 +44,6 @@ std::function<void()> guarded(QObject *ctx, std::function<void()> done)
         if (alive)
             done();
     };
-}
-
-const char *const kGradingLevels[] = {"single", "double", "triple"};
-
-std::optional<int> lookupScore(const Json &grading, const QStringList &labels)
-{
-    const Json *node = &grading;
-    const auto level = node->find(kGradingLevels[labels.size() - 1]);
-    if (level == node->end())
-        return std::nullopt;
-    node = &*level;
-    for (const QString &label : labels) {
-        if (!node->is_object())
-            return std::nullopt;
-        const auto it = node->find(label.toStdString());
-        if (it == node->end())
-            return std::nullopt;
-        node = &*it;
-    }
-    if (!node->is_number_integer())
-        return std::nullopt;
-    return node->get<int>();
-}
-
-QString scoresText(const QList<QPair<QString, int>> &scores)
-{
-    QStringList entries;
-    for (const auto &[symptom, score] : scores)
-        entries << symptom + QStringLiteral(": ") + QString::number(score);
-    return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
 } // namespace
@@ -113,9 +79,9 @@ Question *SurveyController::currentQuestionRecord()
     return &m_questions[m_currentIndex];
 }
 
-std::optional<SurveyController::Json> SurveyController::loadQuestionsFile(QString *error) const
+Reply<SurveyController::Json> SurveyController::loadQuestionsFile() const
 {
-    return readJsonObject(m_questionsFile, error);
+    return readJsonObject(m_questionsFile);
 }
 
 std::optional<Question> SurveyController::buildQuestion(const QString &identifier, bool isFollowup) const
@@ -125,13 +91,12 @@ std::optional<Question> SurveyController::buildQuestion(const QString &identifie
     const auto it = m_symptomsJSON->find(identifier.toStdString());
     if (it == m_symptomsJSON->end())
         return std::nullopt;
-    try {
-        return Question::fromJson(*it, isFollowup);
-    } catch (const SurveyFormatError &e) {
-        printLine(QStringLiteral("Cannot build question ") + identifier + QStringLiteral(": ")
-                  + QString::fromStdString(e.what()));
+    auto question = Question::fromJson(*it, isFollowup);
+    if (!question.ok) {
+        printLine(QStringLiteral("Cannot build question ") + identifier + QStringLiteral(": ") + question.error);
         return std::nullopt;
     }
+    return std::move(question.value);
 }
 
 std::optional<Question> SurveyController::followUpOf(const Choices &choice) const
@@ -153,13 +118,14 @@ void SurveyController::init(bool crucial, QObject *ctx, std::function<void(bool 
     m_currentIndex = 0;
     m_crucial = crucial;
 
-    QString error;
-    m_symptomsJSON = loadQuestionsFile(&error);
-    if (!m_symptomsJSON) {
-        printLine(QStringLiteral("Survey questions unavailable: ") + error);
+    auto file = loadQuestionsFile();
+    if (!file.ok) {
+        m_symptomsJSON.reset();
+        printLine(QStringLiteral("Survey questions unavailable: ") + file.error);
         finishInit(generation, ctx, hadCtx, std::move(done), false);
         return;
     }
+    m_symptomsJSON = std::move(file.value);
 
     if (!crucial) {
         auto opening = buildQuestion(QStringLiteral("Opening"), false);
@@ -172,20 +138,15 @@ void SurveyController::init(bool crucial, QObject *ctx, std::function<void(bool 
     }
 
     Preferences::instance().readAll(this, [this, generation, ctx = QPointer<QObject>(ctx), hadCtx,
-                                           done = std::move(done)](const Preferences::Snapshot &prefs) mutable {
+                                           done = std::move(done)](const Reply<Preferences::Map> &prefs) mutable {
         if (generation != m_generation)
             return;
-        QStringList symptoms;
-        if (!prefs.ok) {
-            printLine(QStringLiteral("Unhandled error in init: ") + prefs.error);
-        } else {
-            try {
-                symptoms = Preferences::stringListOf(prefs.map, "crucial_symptoms");
-            } catch (const Preferences::TypeError &e) {
-                printLine(QStringLiteral("Unhandled error in init: ") + QString::fromStdString(e.what()));
-            }
-        }
-        for (const QString &symptom : std::as_const(symptoms)) {
+        // Without a readable list the follow-up survey has nothing to ask.
+        const Reply<QStringList> symptoms =
+            prefs.ok ? Preferences::stringListOf(prefs.value, "crucial_symptoms") : Reply<QStringList>::failure(prefs.error);
+        if (!symptoms.ok)
+            printUnhandled(QStringLiteral("init"), symptoms.error);
+        for (const QString &symptom : symptoms.value) {
             const QString identifier = symptom + QStringLiteral("-1");
             auto question = buildQuestion(identifier, true);
             if (!question) {
@@ -393,68 +354,39 @@ bool SurveyController::showWatchDialog() const
 void SurveyController::gradeSurvey(QObject *ctx, std::function<void()> done)
 {
     // Collect now: the screens may start another survey while grading waits for the store.
-    QList<QPair<QString, QStringList>> symptomAnswers;
-    for (qsizetype k = 0; k < m_questions.size(); ++k) {
-        const QString symptom = m_questions[k].getSymptom();
-        if (symptom.isEmpty() || k >= m_answers.size())
-            continue;
-        const int *option = std::get_if<int>(&m_answers[k]);
-        if (!option || *option < 0 || *option >= m_questions[k].choices.size())
-            continue;
-        const QString label = m_questions[k].choices[*option].label;
-        auto it = std::find_if(symptomAnswers.begin(), symptomAnswers.end(),
-                               [&](const auto &entry) { return entry.first == symptom; });
-        if (it == symptomAnswers.end())
-            symptomAnswers.append({symptom, {label}});
-        else
-            it->second << label;
-    }
+    const QList<SymptomAnswers> symptomAnswers = collectSymptomAnswers(m_questions, m_answers);
     const bool crucial = m_crucial;
-    const bool wasGrading = grading();
     ++m_gradingRuns;
-    if (!wasGrading)
-        Q_EMIT gradingChanged();
 
     auto finished = guarded(ctx, std::move(done));
-    Preferences::instance().readAll(this, [this, symptomAnswers, crucial, finished](const Preferences::Snapshot &prefs) {
-        QStringList crucialSymptoms;
+    Preferences::instance().readAll(this, [this, symptomAnswers, crucial, finished](const Reply<Preferences::Map> &prefs) {
+        // A follow-up survey starts from no crucial symptoms; a normal one that cannot read the
+        // stored list grades without it, and its own list replaces it rather than blocking
+        // every later grading.
+        QStringList knownCrucial;
         if (!crucial) {
-            if (!prefs.ok) {
-                printLine(QStringLiteral("Unhandled error in gradeSurvey: ") + prefs.error);
-            } else {
-                try {
-                    crucialSymptoms = Preferences::stringListOf(prefs.map, "crucial_symptoms");
-                } catch (const Preferences::TypeError &e) {
-                    // Replaced by this grading's list rather than blocking every later one.
-                    printLine(QStringLiteral("Unhandled error in gradeSurvey: ") + QString::fromStdString(e.what()));
-                }
-            }
+            const Reply<QStringList> stored = prefs.ok ? Preferences::stringListOf(prefs.value, "crucial_symptoms")
+                                                       : Reply<QStringList>::failure(prefs.error);
+            if (stored.ok)
+                knownCrucial = stored.value;
+            else
+                printUnhandled(QStringLiteral("gradeSurvey"), stored.error);
         }
-        bool newCrucialFound = false;
-        QList<QPair<QString, int>> symptomScores;
 
-        QString error;
-        const Json grading = readJsonObject(m_gradingFile, &error).value_or(Json::object());
-        if (!error.isEmpty())
-            printLine(QStringLiteral("Survey grading unavailable: ") + error);
+        const Reply<Json> gradingFile = readJsonObject(m_gradingFile);
+        if (!gradingFile.ok)
+            printLine(QStringLiteral("Survey grading unavailable: ") + gradingFile.error);
 
-        for (const auto &[symptom, labels] : symptomAnswers) {
-            int score = 0;
-            if (labels.size() <= 3) {
-                if (const auto found = lookupScore(grading, labels)) {
-                    score = *found;
-                } else {
-                    printLine(QStringLiteral("No grading score for ") + symptom + QStringLiteral(" (")
-                              + QLatin1String(kGradingLevels[labels.size() - 1]) + QStringLiteral("): ")
-                              + labels.join(QStringLiteral(", ")));
-                }
+        const SurveyGrade grade = gradeAnswers(gradingFile.ok ? gradingFile.value : Json::object(), symptomAnswers,
+                                               knownCrucial, crucial);
+        for (qsizetype i = 0; i < grade.symptomScores.size(); ++i) {
+            const SymptomScore &entry = grade.symptomScores[i];
+            if (entry.unscored) {
+                printLine(QStringLiteral("No grading score for ") + entry.symptom + QStringLiteral(" (")
+                          + QLatin1String(gradingLevels[entry.labels.size() - 1]) + QStringLiteral("): ")
+                          + entry.labels.join(QStringLiteral(", ")));
             }
-            printLine(scoresText(symptomScores));
-            symptomScores.append({symptom, score});
-            if (score > 1 && !crucialSymptoms.contains(symptom)) {
-                crucialSymptoms << symptom;
-                newCrucialFound = true;
-            }
+            printLine(scoresText(grade.symptomScores.first(i)));
         }
         printLine(QStringLiteral("crucial + ") + (crucial ? QStringLiteral("true") : QStringLiteral("false")));
 
@@ -463,23 +395,23 @@ void SurveyController::gradeSurvey(QObject *ctx, std::function<void()> done)
         auto settle = [this, pending, finished] {
             if (--*pending > 0)
                 return;
-            if (--m_gradingRuns == 0)
-                Q_EMIT gradingChanged();
-            Q_EMIT gradingFinished();
+            --m_gradingRuns;
             finished();
         };
 
-        if (newCrucialFound || crucial) {
+        if (grade.writesCrucialSymptoms) {
             Json list = Json::array();
-            for (const QString &s : std::as_const(crucialSymptoms))
+            for (const QString &s : grade.crucialSymptoms)
                 list.push_back(s.toStdString());
             ++*pending;
-            const bool setZero = !newCrucialFound;
-            Preferences::instance().write("crucial_symptoms", std::move(list), this, [this, setZero, settle](bool) {
+            const bool setZero = grade.crucialDateZero;
+            // A failed write has printed its line in the store; the date follows either way.
+            Preferences::instance().write("crucial_symptoms", std::move(list), this,
+                                          [this, setZero, settle](const Reply<> &) {
                 setCrucialSymptomsDate(setZero, this, settle);
             });
         }
-        if (!crucial) {
+        if (grade.setsSurveyDate) {
             ++*pending;
             setNewSurveyDate(m_fairBit, this, settle);
         }
@@ -498,25 +430,24 @@ void SurveyController::startSurvey(bool crucial, QObject *ctx, std::function<voi
 
     // Check the file before clearing the due date, so that a broken file leaves the tile's
     // schedule as it was.
-    QString error;
-    const auto file = loadQuestionsFile(&error);
-    bool usable = file.has_value();
-    if (usable && !crucial) {
-        try {
-            Question::fromJson(file->value("Opening", Json()));
-        } catch (const SurveyFormatError &e) {
-            usable = false;
-            error = QStringLiteral("no usable \"Opening\": ") + QString::fromStdString(e.what());
-        }
+    Reply<> usable = Reply<>::success();
+    const Reply<Json> file = loadQuestionsFile();
+    if (!file.ok) {
+        usable = Reply<>::failure(file.error);
+    } else if (!crucial) {
+        const Reply<Question> opening = Question::fromJson(file.value.value("Opening", Json()));
+        if (!opening.ok)
+            usable = Reply<>::failure(QStringLiteral("no usable \"Opening\": ") + opening.error);
     }
-    if (!usable) {
-        printLine(QStringLiteral("Survey questions unavailable: ") + error);
+    if (!usable.ok) {
+        printLine(QStringLiteral("Survey questions unavailable: ") + usable.error);
         QTimer::singleShot(0, this, [report] { report(StartOutcome::Unavailable); });
         return;
     }
 
     Preferences::instance().write(crucial ? "crucial_symptoms_at" : "survey_at", 0, this,
-                                  [this, crucial, report](bool) {
+                                  [this, crucial, report](const Reply<> &) {
+        // A failed write has printed its line in the store; the survey runs all the same.
         init(crucial, this, [this, report](bool ok) {
             if (!ok)
                 report(StartOutcome::Unavailable);
@@ -530,27 +461,19 @@ void SurveyController::startSurvey(bool crucial, QObject *ctx, std::function<voi
     });
 }
 
-void SurveyController::startSurvey(bool crucial)
-{
-    startSurvey(crucial, QJSValue());
-}
-
 void SurveyController::startSurvey(bool crucial, const QJSValue &done)
 {
-    startSurvey(crucial, this, [this, crucial, done](StartOutcome outcome) mutable {
+    startSurvey(crucial, this, [done](StartOutcome outcome) mutable {
         QString name;
         switch (outcome) {
         case StartOutcome::OpenPage:
             name = QStringLiteral("open");
-            Q_EMIT surveyReady(crucial);
             break;
         case StartOutcome::NothingToAsk:
             name = QStringLiteral("empty");
-            Q_EMIT surveyEmpty(crucial);
             break;
         case StartOutcome::Unavailable:
             name = QStringLiteral("unavailable");
-            Q_EMIT surveyUnavailable(QStringLiteral("The survey is not available right now. Please try again later."));
             break;
         }
         if (done.isCallable())

@@ -3,6 +3,8 @@
 
 #include "Question.h"
 #include "SurveyDates.h"
+#include "SurveyGrading.h"
+#include "core/Reply.h"
 
 #include <QJSValue>
 #include <QList>
@@ -30,22 +32,16 @@ class SurveyController : public QObject
     QML_SINGLETON
     /// Index of the question on screen.
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentQuestionChanged)
-    /// How many questions the running survey holds now.
-    Q_PROPERTY(int questionCount READ questionCount NOTIFY currentQuestionChanged)
-    /// The running survey is a follow-up survey.
-    Q_PROPERTY(bool crucial READ crucial NOTIFY currentQuestionChanged)
     /// The question on screen as plain values: question, type, symptom, multiple, lower, upper,
     /// textOnly, selectedCount and choices (icon, hasIcon, label, selected). Empty without one.
     Q_PROPERTY(QVariantMap currentQuestion READ currentQuestionMap NOTIFY currentQuestionChanged)
     /// Per option of the question on screen, whether it is marked selected. Changes without
     /// currentQuestion changing, so the option buttons are not rebuilt on every tap.
     Q_PROPERTY(QVariantList currentMarks READ currentMarks NOTIFY currentMarksChanged)
-    /// Grading of the finished survey is still writing its results.
-    Q_PROPERTY(bool grading READ grading NOTIFY gradingChanged)
 public:
     using Json = nlohmann::ordered_json;
     // answers[k]: the chosen option index, or the chosen indexes of a question with limits.
-    using Answer = std::variant<int, QList<int>>;
+    using Answer = SurveyAnswer;
 
     enum class StartOutcome { OpenPage, NothingToAsk, Unavailable };
 
@@ -64,10 +60,8 @@ public:
 
     const QList<Question> &questions() const { return m_questions; }
     const QList<Answer> &answers() const { return m_answers; }
-    const std::optional<Json> &symptomsJSON() const { return m_symptomsJSON; }
     int currentIndex() const { return m_currentIndex; }
-    bool crucial() const { return m_crucial; }
-    int questionCount() const { return int(m_questions.size()); }
+    // A grading is still writing its results.
     bool grading() const { return m_gradingRuns > 0; }
 
     // The record on screen, for the response page to mark its selection on; null without one.
@@ -105,31 +99,19 @@ public:
 
     QVariantMap currentQuestionMap() const;
 
-    // QML entry of the home screen's tiles: ends in surveyReady, surveyEmpty or surveyUnavailable.
-    Q_INVOKABLE void startSurvey(bool crucial = false);
-    /// The same, also calling done with "open" (open the first question page), "empty" (a
-    /// follow-up with nothing to ask; stay home) or "unavailable" (tell the user; stay home).
+    /// QML entry of the home screen's tiles: calls done with "open" (open the first question
+    /// page), "empty" (a follow-up with nothing to ask; stay home) or "unavailable" (tell the
+    /// user; stay home).
     Q_INVOKABLE void startSurvey(bool crucial, const QJSValue &done);
-    /// Moves to the next question; false when the survey is over (grading started).
-    Q_INVOKABLE bool moveNext() { return getNextQuestion() != nullptr; }
     /// Moves back one question; false at the first.
     Q_INVOKABLE bool movePrevious() { return getPreviousQuestion() != nullptr; }
-    Q_INVOKABLE bool offersMonitoring() const { return showWatchDialog(); }
 
 Q_SIGNALS:
     void currentQuestionChanged();
     void currentMarksChanged();
-    void gradingChanged();
-    void gradingFinished();
-    /// The first question page must open above the home screen.
-    void surveyReady(bool crucial);
-    /// A follow-up survey found no question to ask; its due date has been cleared.
-    void surveyEmpty(bool crucial);
-    /// The questions file is unusable; nothing was changed.
-    void surveyUnavailable(const QString &message);
 
 private:
-    std::optional<Json> loadQuestionsFile(QString *error) const;
+    Reply<Json> loadQuestionsFile() const;
     std::optional<Question> buildQuestion(const QString &identifier, bool isFollowup) const;
     // The question an option leads to; nothing without "next" or when it cannot be built.
     std::optional<Question> followUpOf(const Choices &choice) const;
@@ -147,5 +129,3 @@ private:
     int m_generation = 0; // a newer init drops the completion of an older one
     int m_gradingRuns = 0;
 };
-
-inline SurveyController &surveyController() { return SurveyController::instance(); }

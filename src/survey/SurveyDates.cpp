@@ -15,9 +15,10 @@ void writeInstant(const char *key, qint64 value, QObject *ctx, std::function<voi
         return;
     }
     // The store drops the completion when its context goes; without a caller's context the
-    // store itself is the context and the completion always runs.
+    // store itself is the context and the completion always runs. A failed write has printed
+    // its line in the store and is not retried.
     Preferences::instance().write(key, value, ctx ? ctx : &Preferences::instance(),
-                                  [done = std::move(done)](bool) { done(); });
+                                  [done = std::move(done)](const Reply<> &) { done(); });
 }
 
 } // namespace

@@ -11,7 +11,6 @@ ThankYouScreenState::ThankYouScreenState(QObject *parent)
     m_timer.setInterval(kTimeoutMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_done = true;
-        Q_EMIT countingChanged();
         Q_EMIT timedOut();
     });
 }
@@ -31,7 +30,6 @@ void ThankYouScreenState::start()
     if (m_done)
         return;
     m_timer.start();
-    Q_EMIT countingChanged();
 }
 
 void ThankYouScreenState::finish()
@@ -39,8 +37,5 @@ void ThankYouScreenState::finish()
     m_done = true;
     disconnect(m_frame);
     m_frame = {};
-    if (m_timer.isActive()) {
-        m_timer.stop();
-        Q_EMIT countingChanged();
-    }
+    m_timer.stop();
 }

@@ -15,14 +15,10 @@ class ThankYouScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    /// The count runs: the page has been drawn and neither "Finish" nor the timeout came yet.
-    Q_PROPERTY(bool counting READ counting NOTIFY countingChanged)
 public:
     static constexpr int kTimeoutMs = 15000;
 
     explicit ThankYouScreenState(QObject *parent = nullptr);
-
-    bool counting() const { return m_timer.isActive(); }
 
     /// The page is being shown in window: the count starts with the next frame it draws
     /// (at once without a window).
@@ -31,7 +27,6 @@ public:
     Q_INVOKABLE void finish();
 
 Q_SIGNALS:
-    void countingChanged();
     /// 15 seconds since the page was first drawn: return to the home screen.
     void timedOut();
 

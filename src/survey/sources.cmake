@@ -4,6 +4,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/survey/ResponseScreenState.cpp src/survey/ResponseScreenState.h
   src/survey/SurveyController.cpp src/survey/SurveyController.h
   src/survey/SurveyDates.cpp src/survey/SurveyDates.h
+  src/survey/SurveyGrading.cpp src/survey/SurveyGrading.h
   src/survey/ThankYouScreenState.cpp src/survey/ThankYouScreenState.h
 )
 list(APPEND TAVIK_QML_FILES

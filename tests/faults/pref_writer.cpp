@@ -49,9 +49,8 @@ int main(int argc, char *argv[])
             return 3;
         const std::string key = args.value(1).toStdString();
         const std::string value = args.value(2).toStdString();
-        store.write(key, value, &app, [&](bool ok) {
-            QString error;
-            std::printf("write %s\n%s\n", ok ? "ok" : "failed", qPrintable(Preferences::locateFile(&error)));
+        store.write(key, value, &app, [&](const Reply<> &written) {
+            std::printf("write %s\n%s\n", written.ok ? "ok" : "failed", qPrintable(Preferences::locateFile().value));
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -61,12 +60,12 @@ int main(int argc, char *argv[])
     if (args.value(0) == QLatin1String("once")) {
         const std::string key = args.value(1).toStdString();
         const std::string value = args.value(2).toStdString();
-        store.write(key, value, &app, [&](bool ok) {
-            std::printf("write %s\n", ok ? "ok" : "failed");
+        store.write(key, value, &app, [&](const Reply<> &written) {
+            std::printf("write %s\n", written.ok ? "ok" : "failed");
             std::fflush(stdout);
-            store.readAll(&app, [&](const Preferences::Snapshot &snap) {
-                const auto it = snap.map.find(key);
-                std::printf("read %s\n", it != snap.map.end() && it->is_string() ? it->get<std::string>().c_str() : "<none>");
+            store.readAll(&app, [&](const Reply<Preferences::Map> &snap) {
+                const auto it = snap.value.find(key);
+                std::printf("read %s\n", it != snap.value.end() && it->is_string() ? it->get<std::string>().c_str() : "<none>");
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

@@ -280,7 +280,7 @@ private Q_SLOTS:
     void survey()
     {
         // A fixed coin, so that the walk is the same on every run.
-        surveyController().setFairBit([] { return true; });
+        SurveyController::instance().setFairBit([] { return true; });
         auto screen = openShell({{QStringLiteral("measure_weight_at"), inSeconds(3600)},
                                  {QStringLiteral("survey_at"), inSeconds(-5)}});
         QVERIFY(screen);

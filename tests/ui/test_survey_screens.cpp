@@ -76,7 +76,7 @@ public Q_SLOTS:
 private Q_SLOTS:
     void init()
     {
-        surveyController().setFairBit([] { return true; });
+        SurveyController::instance().setFairBit([] { return true; });
         m_ui = std::make_unique<UiHarness>();
         m_window = m_ui->loadRoot();
         QVERIFY(m_window);

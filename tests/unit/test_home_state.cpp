@@ -39,7 +39,7 @@ nlohmann::json storedFile(const ScopedDataHome &home)
 void settle(HomeScreenState &state)
 {
     bool done = false;
-    Preferences::instance().readAll(&state, [&](const Preferences::Snapshot &) { done = true; });
+    Preferences::instance().readAll(&state, [&](const Reply<Preferences::Map> &) { done = true; });
     QTRY_VERIFY(done);
     QCoreApplication::processEvents();
 }

@@ -14,12 +14,12 @@ using Map = Preferences::Map;
 
 namespace {
 
-Preferences::Snapshot readNow()
+Reply<Map> readNow()
 {
-    Preferences::Snapshot out;
+    Reply<Map> out;
     bool done = false;
     QObject ctx;
-    Preferences::instance().readAll(&ctx, [&](const Preferences::Snapshot &s) {
+    Preferences::instance().readAll(&ctx, [&](const Reply<Map> &s) {
         out = s;
         done = true;
     });
@@ -32,8 +32,8 @@ bool writeNow(const std::string &key, Map value)
 {
     bool result = false, done = false;
     QObject ctx;
-    Preferences::instance().write(key, std::move(value), &ctx, [&](bool ok) {
-        result = ok;
+    Preferences::instance().write(key, std::move(value), &ctx, [&](const Reply<> &written) {
+        result = written.ok;
         done = true;
     });
     if (!QTest::qWaitFor([&] { return done; }, 2000))
@@ -63,9 +63,9 @@ private Q_SLOTS:
 
         const auto snapshot = readNow();
         QVERIFY(snapshot.ok);
-        QVERIFY(snapshot.map.empty());
-        QCOMPARE(Preferences::instantOf(snapshot.map, "survey_at"), 0);
-        QVERIFY(Preferences::stringListOf(snapshot.map, "crucial_symptoms").isEmpty());
+        QVERIFY(snapshot.value.empty());
+        QCOMPARE(Preferences::instantOf(snapshot.value, "survey_at").value, 0);
+        QVERIFY(Preferences::stringListOf(snapshot.value, "crucial_symptoms").value.isEmpty());
         QVERIFY(QFileInfo(QFileInfo(file).absolutePath()).isDir());
         QVERIFY(!QFileInfo::exists(file));
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
         writeText(home.preferencesFile(), "");
         const auto snapshot = readNow();
         QVERIFY(snapshot.ok);
-        QVERIFY(snapshot.map.empty());
+        QVERIFY(snapshot.value.empty());
     }
 
     void unawaitedWritesAndReadsServeInCallOrder()
@@ -89,10 +89,10 @@ private Q_SLOTS:
         QObject ctx;
         auto &store = Preferences::instance();
         store.write("survey_at", 1000);
-        store.readAll(&ctx, [&](const auto &s) { seen << Preferences::instantOf(s.map, "survey_at"); });
+        store.readAll(&ctx, [&](const auto &s) { seen << Preferences::instantOf(s.value, "survey_at").value; });
         store.write("measure_weight_at", 2000);
         store.write("survey_at", 3000);
-        store.readAll(&ctx, [&](const auto &s) { seen << Preferences::instantOf(s.map, "survey_at"); });
+        store.readAll(&ctx, [&](const auto &s) { seen << Preferences::instantOf(s.value, "survey_at").value; });
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen, (QList<qint64>{1000, 3000}));
         QCOMPARE(readFile(home.preferencesFile()), QByteArray(R"({"survey_at":3000,"measure_weight_at":2000})"));
@@ -109,7 +109,7 @@ private Q_SLOTS:
         // After a restart the same map comes back.
         Preferences::instance().resetForTesting();
         const auto snapshot = readNow();
-        QCOMPARE(Preferences::stringListOf(snapshot.map, "crucial_symptoms"), (QStringList{"cough", "fever"}));
+        QCOMPARE(Preferences::stringListOf(snapshot.value, "crucial_symptoms").value, (QStringList{"cough", "fever"}));
     }
 
     void emptyXdgDataHomeFallsBackToHome()
@@ -120,8 +120,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", "");
         qputenv("HOME", QFile::encodeName(fakeHome.path()));
         Preferences::instance().resetForTesting();
-        QString error;
-        const QString path = Preferences::locateFile(&error);
+        const QString path = Preferences::locateFile().value;
         qputenv("HOME", savedHome);
         QVERIFY(path.startsWith(fakeHome.path() + "/.local/share/"));
         QVERIFY(path.endsWith("/shared_preferences.json"));
@@ -158,7 +157,7 @@ private Q_SLOTS:
         ::chmod(QFile::encodeName(dir).constData(), 0700);
         QVERIFY(!ok);
         QCOMPARE(printed.count("Error saving preferences to disk: "), 1);
-        QCOMPARE(Preferences::instantOf(readNow().map, "survey_at"), 42);
+        QCOMPARE(Preferences::instantOf(readNow().value, "survey_at").value, 42);
     }
 
     void unreadableFileKeepsValueInMemory()
@@ -174,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(!readNow().ok);
         // Once the file can be loaded again, the value written meanwhile is still there.
         QVERIFY(QDir(home.preferencesFile()).removeRecursively());
-        QCOMPARE(Preferences::instantOf(readNow().map, "survey_at"), 42);
+        QCOMPARE(Preferences::instantOf(readNow().value, "survey_at").value, 42);
     }
 
     void corruptFileIsSetAsideAndStoreRecovers_data()
@@ -194,7 +193,7 @@ private Q_SLOTS:
         const auto snapshot = readNow();
         const QString printed = out.text();
         QVERIFY(snapshot.ok);
-        QVERIFY(snapshot.map.empty());
+        QVERIFY(snapshot.value.empty());
         QCOMPARE(printed.count('\n'), 1);
         QCOMPARE(readFile(home.preferencesFile() + ".corrupt"), content);
         QVERIFY(writeNow("measure_weight_at", 7000));
@@ -224,12 +223,36 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file + ".corrupt." + QString::number(Preferences::kCorruptKept)));
     }
 
-    void typedReadersRejectOtherTypes()
+    // Each reader's result as one text: the value, or "error: " and the error.
+    void typedReaders_data()
     {
-        const Map map = Map::parse(R"({"survey_at":"soon","crucial_symptoms":[1],"measure_weight_at":null})");
-        QVERIFY_THROWS_EXCEPTION(Preferences::TypeError, Preferences::instantOf(map, "survey_at"));
-        QVERIFY_THROWS_EXCEPTION(Preferences::TypeError, Preferences::stringListOf(map, "crucial_symptoms"));
-        QCOMPARE(Preferences::instantOf(map, "measure_weight_at"), 0);
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("absent") << QByteArray("{}") << "0" << "";
+        QTest::newRow("null") << QByteArray(R"({"k":null})") << "0" << "";
+        QTest::newRow("values") << QByteArray(R"({"k":1700000000000})") << "1700000000000"
+                                << "error: preference k is not a list";
+        QTest::newRow("list") << QByteArray(R"({"k":["cough","fever"]})") << "error: preference k is not an integer"
+                              << "cough,fever";
+        QTest::newRow("text") << QByteArray(R"({"k":"soon"})") << "error: preference k is not an integer"
+                              << "error: preference k is not a list";
+        QTest::newRow("list with a number") << QByteArray(R"({"k":["cough",1]})")
+                                            << "error: preference k is not an integer"
+                                            << "error: preference k holds a value that is not a text";
+        QTest::newRow("fraction") << QByteArray(R"({"k":1.5})") << "error: preference k is not an integer"
+                                  << "error: preference k is not a list";
+    }
+    void typedReaders()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, instant);
+        QFETCH(QString, list);
+        const Map map = Map::parse(stored.constData());
+        const auto instantRead = Preferences::instantOf(map, "k");
+        const auto listRead = Preferences::stringListOf(map, "k");
+        QCOMPARE(instantRead.ok ? QString::number(instantRead.value) : "error: " + instantRead.error, instant);
+        QCOMPARE(listRead.ok ? listRead.value.join(',') : "error: " + listRead.error, list);
     }
 
     void completionIsDroppedWithItsContext()

@@ -63,7 +63,7 @@ Json storedPreferences(const ScopedDataHome &home)
 void storePreference(const std::string &key, Json value)
 {
     bool done = false;
-    Preferences::instance().write(key, std::move(value), QCoreApplication::instance(), [&](bool) { done = true; });
+    Preferences::instance().write(key, std::move(value), QCoreApplication::instance(), [&](const Reply<> &) { done = true; });
     QTRY_VERIFY(done);
 }
 
@@ -144,11 +144,11 @@ class TestSurveyController : public QObject
     // Runs the script, then moves past the last question and waits for the grading.
     static void finishSurvey(SurveyController &c, const QString &script)
     {
-        QSignalSpy graded(&c, &SurveyController::gradingFinished);
         run(c, script);
         while (c.getNextQuestion()) {
         }
-        QVERIFY(graded.wait(2000));
+        QVERIFY(c.grading());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.grading(), 2000);
     }
 
 private Q_SLOTS:

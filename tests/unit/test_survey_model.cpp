@@ -66,7 +66,9 @@ private Q_SLOTS:
     void rejectsMalformedQuestions()
     {
         QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(SurveyFormatError, Question::fromJson(parse(json)));
+        const Reply<Question> q = Question::fromJson(parse(json));
+        QVERIFY(!q.ok);
+        QVERIFY(!q.error.isEmpty());
     }
 
     void decodesOptionalMembers_data()
@@ -96,7 +98,9 @@ private Q_SLOTS:
         QFETCH(bool, multiple);
         QFETCH(QString, symptom);
         QFETCH(QString, text);
-        const Question q = Question::fromJson(parse(json));
+        const Reply<Question> built = Question::fromJson(parse(json));
+        QVERIFY2(built.ok, qPrintable(built.error));
+        const Question &q = built.value;
         QCOMPARE(q.isMultiple(), multiple);
         QCOMPARE(q.getSymptom(), symptom);
         QCOMPARE(q.selectedCount, 0);
@@ -106,7 +110,7 @@ private Q_SLOTS:
 
     void optionWithOnlyALabel()
     {
-        const Choices c = Choices::fromJson(parse(R"({"label":"Yes"})"));
+        const Choices c = Choices::fromJson(parse(R"({"label":"Yes"})")).value;
         QCOMPARE(c.label, QStringLiteral("Yes"));
         QVERIFY(!c.icon && !c.color && !c.next);
         QVERIFY(!c.selected);
@@ -131,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         Json json = parse(R"({"type":"t","options":[{"label":"a"}]})");
         json["question"] = fileText.toStdString();
-        QCOMPARE(Question::fromJson(json, isFollowup).question, expected);
+        QCOMPARE(Question::fromJson(json, isFollowup).value.question, expected);
     }
 
     void capitalize()
@@ -143,9 +147,9 @@ private Q_SLOTS:
 
     void equalityFollowsTheQuestionText()
     {
-        const Question a = Question::fromJson(parse(R"({"question":"q","type":"t","options":[{"label":"a"}]})"));
-        const Question b = Question::fromJson(parse(R"({"question":"q","type":"u","limits":[1,2],"options":[{"label":"b"},{"label":"c"}]})"));
-        const Question c = Question::fromJson(parse(R"({"question":"r","type":"t","options":[{"label":"a"}]})"));
+        const Question a = Question::fromJson(parse(R"({"question":"q","type":"t","options":[{"label":"a"}]})")).value;
+        const Question b = Question::fromJson(parse(R"({"question":"q","type":"u","limits":[1,2],"options":[{"label":"b"},{"label":"c"}]})")).value;
+        const Question c = Question::fromJson(parse(R"({"question":"r","type":"t","options":[{"label":"a"}]})")).value;
         QVERIFY(a == b);
         QVERIFY(!(a == c));
     }
@@ -161,12 +165,11 @@ private Q_SLOTS:
 
         QMap<QString, Question> byId;
         for (const auto &[id, value] : questions.items()) {
-            try {
-                byId.insert(QString::fromStdString(id), Question::fromJson(value));
-                Question::fromJson(value, true);
-            } catch (const SurveyFormatError &e) {
-                QFAIL(qPrintable(QString::fromStdString(id) + ": " + e.what()));
-            }
+            const Reply<Question> normal = Question::fromJson(value);
+            const Reply<Question> followUp = Question::fromJson(value, true);
+            QVERIFY2(normal.ok, qPrintable(QString::fromStdString(id) + ": " + normal.error));
+            QVERIFY2(followUp.ok, qPrintable(QString::fromStdString(id) + ": " + followUp.error));
+            byId.insert(QString::fromStdString(id), normal.value);
         }
         QVERIFY(byId.contains("Opening"));
         const Question &opening = byId["Opening"];
