@@ -41,13 +41,15 @@ void busCall(const QDBusConnection &bus, const QDBusMessage &call, const QString
     // The watcher belongs to context: a reply that comes after context has gone is dropped.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, method = call.member(), expectedSignature, done = std::move(done), mismatchText = std::move(mismatchText)] {
+                     [watcher, method = call.member(), expectedSignature, done = std::move(done),
+                      mismatchText = std::move(mismatchText)] {
                          watcher->deleteLater();
                          const QDBusMessage reply = watcher->reply();
                          if (reply.type() != QDBusMessage::ReplyMessage)
                              done(Reply<QDBusMessage>::failure(busErrorText(reply)));
                          else if (reply.signature() != expectedSignature)
-                             done(Reply<QDBusMessage>::failure(mismatchText(method, reply.signature(), expectedSignature)));
+                             done(Reply<QDBusMessage>::failure(
+                                 mismatchText(method, reply.signature(), expectedSignature)));
                          else
                              done(Reply<QDBusMessage>::success(reply));
                      });

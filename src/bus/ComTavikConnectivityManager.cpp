@@ -90,8 +90,9 @@ void ComTavikConnectivityManager::getProperty(const QString &name, const QString
                                                           QStringLiteral("Get"));
     message.setArguments({QString::fromLatin1(kInterface), name});
     const auto mismatch = [name](const QString &, const QString &received, const QString &expected) {
-        return busErrorText(kInvalidSignature, QStringLiteral("Reply to Get of %1.%2 has signature \"%3\", expected \"%4\"")
-                                                   .arg(QLatin1String(kInterface), name, received, expected));
+        return busErrorText(kInvalidSignature,
+                            QStringLiteral("Reply to Get of %1.%2 has signature \"%3\", expected \"%4\"")
+                                .arg(QLatin1String(kInterface), name, received, expected));
     };
     busCall(
         m_bus, message, QStringLiteral("v"), ctx ? ctx : this,
@@ -114,9 +115,11 @@ void ComTavikConnectivityManager::getProperty(const QString &name, const QString
 
 void ComTavikConnectivityManager::getVersion(QObject *ctx, std::function<void(const Reply<QString> &)> done)
 {
-    getProperty(QStringLiteral("Version"), QStringLiteral("s"), ctx, [done = std::move(done)](const Reply<QVariant> &reply) {
-        done(reply.ok ? Reply<QString>::success(reply.value.toString()) : Reply<QString>::failure(reply.error));
-    });
+    getProperty(QStringLiteral("Version"), QStringLiteral("s"), ctx,
+                [done = std::move(done)](const Reply<QVariant> &reply) {
+                    done(reply.ok ? Reply<QString>::success(reply.value.toString())
+                                  : Reply<QString>::failure(reply.error));
+                });
 }
 
 void ComTavikConnectivityManager::getBiosensor(QObject *ctx,

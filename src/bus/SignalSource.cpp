@@ -101,10 +101,10 @@ Reply<> SignalSourceBase::subscribe()
     if (m_subscribed)
         return Reply<>::success();
     const QDBusError busError = m_bus.lastError();
-    return Reply<>::failure(
-        busError.isValid() ? busErrorText(busError.name(), busError.message())
-                           : busErrorText(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
-                                          QStringLiteral("Not connected to the bus; cannot subscribe to %1").arg(m_member)));
+    if (busError.isValid())
+        return Reply<>::failure(busErrorText(busError.name(), busError.message()));
+    return Reply<>::failure(busErrorText(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                         QStringLiteral("Not connected to the bus; cannot subscribe to %1").arg(m_member)));
 }
 
 QString SignalSourceBase::signatureError(const QDBusMessage &message) const
