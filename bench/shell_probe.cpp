@@ -364,7 +364,7 @@ int main(int argc, char *argv[])
                                                                   {QStringLiteral("heading"), QStringLiteral("Wifi")}});
                 whenFound(window, "the Wi-Fi list did not fill", [window, &opt]() -> QObject * {
                     auto *wifi = window->findChild<WifiState *>(QStringLiteral("wifiState"));
-                    return wifi && wifi->availableNetworks().size() >= opt.wifiNetworks ? wifi : nullptr;
+                    return wifi && wifi->availableModel()->rowCount() >= opt.wifiNetworks ? wifi : nullptr;
                 }, [window, &opt](QObject *wifi) {
                     QTimer::singleShot(2000, window, [window, wifi, &opt] {
                         runWifi(window, static_cast<WifiState *>(wifi), opt.wifiSeconds);

@@ -72,17 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         settings.insert(group, entries);
     }
 
-    QString error;
-    const auto first = NetworkManagerSetting::de(settings, &error);
-    if (!first) {
-        if (error.isEmpty())
+    const auto first = NetworkManagerSetting::de(settings);
+    if (!first.ok) {
+        if (first.error.isEmpty())
             abort();
         return 0;
     }
-    const ConnectionSettings written = first->ser();
-    QString again;
-    const auto second = NetworkManagerSetting::de(written.toVariantMap(), &again);
-    if (!second || !(second->ser() == written))
+    const ConnectionSettings written = first.value.ser();
+    const auto second = NetworkManagerSetting::de(written.toVariantMap());
+    if (!second.ok || !(second.value.ser() == written))
         abort();
     return 0;
 }

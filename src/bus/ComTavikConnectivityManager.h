@@ -2,240 +2,15 @@
 #pragma once
 
 #include "bus/ConnectivityRecords.h"
-#include "core/Diagnostics.h"
+#include "bus/SignalSource.h"
 #include "core/Reply.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <functional>
-#include <memory>
-#include <utility>
-#include <vector>
-
-// QtDBus delivers signals only to a slot of a QObject; one of these stands behind each source.
-class ConnectivitySignalReceiver : public QObject
-{
-    Q_OBJECT
-public:
-    explicit ConnectivitySignalReceiver(std::function<void(const QDBusMessage &)> onMessage)
-        : m_onMessage(std::move(onMessage))
-    {
-    }
-
-public Q_SLOTS:
-    void receive(const QDBusMessage &message) { m_onMessage(message); }
-
-private:
-    std::function<void(const QDBusMessage &)> m_onMessage;
-};
-
-// Who owns a well-known bus name, learnt without blocking: one asynchronous GetNameOwner at
-// start, then the bus's NameOwnerChanged (also across restarts of the service). Nothing is sent
-// before start().
-class ServiceOwner : public QObject
-{
-    Q_OBJECT
-public:
-    ServiceOwner(QDBusConnection bus, const QString &service, QObject *parent = nullptr);
-
-    void start();
-    // The owner is known once the lookup has answered (or a change of owner was seen).
-    bool isKnown() const { return m_known; }
-    // The owner's unique name; empty while nobody owns the name.
-    QString owner() const { return m_owner; }
-
-Q_SIGNALS:
-    // The owner became known, or changed.
-    void ownerChanged();
-
-private:
-    void setOwner(const QString &owner);
-
-    QDBusConnection m_bus;
-    QString m_service;
-    bool m_started = false;
-    bool m_known = false;
-    QString m_owner;
-};
-
-// The bus side of a signal source: one match rule per source, added at the first subscription
-// and kept for the life of the source. Only signals sent by the current owner of the service
-// name are let through. The rule names no sender (with a well-known name there QtDBus would
-// look its owner up with a blocking call); ServiceOwner tells the owner, and signals that come
-// before it has answered wait for the answer.
-class SignalSourceBase
-{
-public:
-    SignalSourceBase(QDBusConnection bus, ServiceOwner *owner, const QString &service, const QString &path,
-                     const QString &interface, const QString &member, const QString &signature);
-    virtual ~SignalSourceBase();
-    SignalSourceBase(const SignalSourceBase &) = delete;
-    SignalSourceBase &operator=(const SignalSourceBase &) = delete;
-
-    QString member() const { return m_member; }
-    QString signature() const { return m_signature; }
-    bool isSubscribed() const { return m_subscribed; }
-
-protected:
-    // Adds the match rule once. On failure returns false with the bus error in *error; a later
-    // listen tries again.
-    bool subscribe(QString *error);
-    // Called with every message that passed the sender, path, interface and member checks.
-    virtual void dispatch(const QDBusMessage &message) = 0;
-    // The body-signature error for a message that does not have the expected signature.
-    QString signatureError(const QDBusMessage &message) const;
-    QObject *context() const { return m_receiver.get(); }
-
-private:
-    void receive(const QDBusMessage &message);
-    void releaseWaiting();
-
-    // Signals kept while the owner is unknown, at most this many (the newest).
-    static constexpr int kMaxWaiting = 1000;
-
-    QDBusConnection m_bus;
-    ServiceOwner *m_owner;
-    QList<QDBusMessage> m_waiting;
-    QString m_service;
-    QString m_path;
-    QString m_interface;
-    QString m_member;
-    QString m_signature;
-    bool m_subscribed = false;
-    std::unique_ptr<ConnectivitySignalReceiver> m_receiver;
-};
-
-// A multi-listener source of one signal's records.
-template <typename Record>
-class SignalSource : public SignalSourceBase
-{
-public:
-    SignalSource(QDBusConnection bus, ServiceOwner *owner, const QString &service, const QString &path,
-                 const QString &interface)
-        : SignalSourceBase(std::move(bus), owner, service, path, interface, QString::fromLatin1(Record::kMember),
-                           QString::fromLatin1(Record::kSignature))
-    {
-    }
-    ~SignalSource() override
-    {
-        for (const Listener &l : m_listeners)
-            QObject::disconnect(l.ownerGone);
-    }
-
-    // Delivers each later record (or error event) to this listener until owner is destroyed or
-    // cancel(id). Records already received are not replayed. Listeners are called in the
-    // order they subscribed. Without onError, an error event is printed as unhandled.
-    int listen(QObject *owner, std::function<void(const Record &)> onRecord,
-               std::function<void(const QString &error)> onError = {})
-    {
-        const int id = ++m_lastId;
-        Listener listener{id, owner, owner != nullptr, std::move(onRecord), std::move(onError), {}};
-        if (owner)
-            listener.ownerGone = QObject::connect(owner, &QObject::destroyed, context(), [this, id] { cancel(id); });
-        m_listeners.push_back(std::move(listener));
-
-        QString error;
-        if (!subscribe(&error)) {
-            // Reported on the next loop turn, as a bus error would be.
-            QMetaObject::invokeMethod(context(), [this, id, error] { deliverError(error, id); }, Qt::QueuedConnection);
-        }
-        return id;
-    }
-
-    void cancel(int id)
-    {
-        for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
-            if (it->id == id) {
-                QObject::disconnect(it->ownerGone);
-                m_listeners.erase(it);
-                return;
-            }
-        }
-    }
-
-    int listenerCount() const { return int(m_listeners.size()); }
-
-private:
-    struct Listener {
-        int id;
-        QPointer<QObject> owner;
-        bool hasOwner;
-        std::function<void(const Record &)> onRecord;
-        std::function<void(const QString &)> onError;
-        QMetaObject::Connection ownerGone;
-    };
-
-    const Listener *find(int id) const
-    {
-        for (const Listener &l : m_listeners)
-            if (l.id == id)
-                return l.hasOwner && !l.owner ? nullptr : &l;
-        return nullptr;
-    }
-
-    std::vector<int> currentIds() const
-    {
-        std::vector<int> ids;
-        ids.reserve(m_listeners.size());
-        for (const Listener &l : m_listeners)
-            ids.push_back(l.id);
-        return ids;
-    }
-
-    void dispatch(const QDBusMessage &message) override
-    {
-        if (message.signature() != signature()) {
-            deliverError(signatureError(message));
-            return;
-        }
-        Record record;
-        record.copyFrom(message);
-        // A handler may cancel listeners or add new ones; those added now wait for the next record.
-        for (int id : currentIds()) {
-            const Listener *l = find(id);
-            if (!l || !l->onRecord)
-                continue;
-            const auto handler = l->onRecord; // the listener may cancel itself while it runs
-            handler(record);
-        }
-    }
-
-    // To every listener, or only to listener `only`; printed when no listener handles errors.
-    void deliverError(const QString &error, int only = 0)
-    {
-        if (only) {
-            const Listener *l = find(only);
-            if (!l)
-                return; // that listener has gone: nobody to tell
-            if (!l->onError) {
-                printUnhandled(member(), error);
-                return;
-            }
-            const auto handler = l->onError;
-            handler(error);
-            return;
-        }
-        bool handled = false;
-        for (int id : currentIds()) {
-            const Listener *l = find(id);
-            if (!l || !l->onError)
-                continue;
-            handled = true;
-            const auto handler = l->onError;
-            handler(error);
-        }
-        if (!handled)
-            printUnhandled(member(), error);
-    }
-
-    std::vector<Listener> m_listeners;
-    int m_lastId = 0;
-};
 
 // Client of the station's connectivity service "com.Tavik.Connectivity.Manager": four method
 // calls and two property reads as asynchronous operations, its five signals as sources.
@@ -264,17 +39,12 @@ public:
     void getVersion(QObject *ctx, std::function<void(const Reply<QString> &)> done);
     void getBiosensor(QObject *ctx, std::function<void(const Reply<QList<BiosensorInfo>> &)> done);
 
-    QDBusConnection connection() const { return m_bus; }
-    QString path() const { return m_path; }
-
 private:
     void callBoolMethod(const QString &member, const QVariantList &args, QObject *ctx,
                         std::function<void(const Reply<bool> &)> done);
     // Get of one property; done receives the reply's inner value, or an error text.
     void getProperty(const QString &name, const QString &innerSignature, QObject *ctx,
-                     std::function<void(const QVariant &value, const QString &error)> done);
-    // Sends asynchronously; done always runs on a later loop turn, also when the bus is gone.
-    void send(const QDBusMessage &message, QObject *ctx, std::function<void(const QDBusMessage &reply)> done);
+                     std::function<void(const Reply<QVariant> &value)> done);
 
     QDBusConnection m_bus;
     QString m_path;

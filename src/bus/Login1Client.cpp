@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus/Login1Client.h"
 
+#include "bus/BusCall.h"
 #include "bus/SystemBus.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QTimer>
 
 Login1Client::Login1Client(QDBusConnection bus, QObject *parent)
@@ -16,12 +16,12 @@ Login1Client::Login1Client(QDBusConnection bus, QObject *parent)
 
 void Login1Client::reboot(bool interactive)
 {
-    send(QStringLiteral("Reboot"), interactive);
+    callManager(QStringLiteral("Reboot"), interactive);
 }
 
 void Login1Client::powerOff(bool interactive)
 {
-    send(QStringLiteral("PowerOff"), interactive);
+    callManager(QStringLiteral("PowerOff"), interactive);
 }
 
 void Login1Client::rebootAfter(int delayMs, bool interactive)
@@ -34,21 +34,16 @@ void Login1Client::powerOffAfter(int delayMs, bool interactive)
     QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, interactive] { powerOff(interactive); });
 }
 
-void Login1Client::send(const QString &method, bool interactive)
+void Login1Client::callManager(const QString &method, bool interactive)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message << interactive;
     // The reply (or a refusal) is of no use: the device goes down or stays as it is.
-    m_bus.asyncCall(message);
+    busCall(m_bus, message, QString(), this, [](const Reply<QDBusMessage> &) {});
 }
 
 namespace {
 Login1Client *s_login1 = nullptr;
-}
-
-bool login1ClientExists()
-{
-    return s_login1 != nullptr;
 }
 
 Login1Client &login1Client()

@@ -18,21 +18,18 @@ public:
 
     explicit Login1Client(QDBusConnection bus, QObject *parent = nullptr);
 
-    void reboot(bool interactive);
-    void powerOff(bool interactive);
-
-    // Runs reboot or powerOff after delayMs on this process-lifetime object, so that closing the
-    // page that asked for it does not call it off.
+    // Asks logind to reboot or power off after delayMs, on this process-lifetime object, so
+    // that closing the page that asked for it does not call it off.
     void rebootAfter(int delayMs, bool interactive);
     void powerOffAfter(int delayMs, bool interactive);
 
 private:
-    void send(const QString &method, bool interactive);
+    void reboot(bool interactive);
+    void powerOff(bool interactive);
+    void callManager(const QString &method, bool interactive);
 
     QDBusConnection m_bus;
 };
 
-// Whether the logind handle has been created yet (nothing is sent to logind before).
-bool login1ClientExists();
 // The process-wide logind handle on dbusClient(), created at first use.
 Login1Client &login1Client();

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/NetworkManagerClient.h"
 
+#include "bus/BusCall.h"
+#include "bus/DBusValues.h"
 #include "bus/SystemBus.h"
 #include "core/Diagnostics.h"
-#include "network/DBusValues.h"
 
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
@@ -18,9 +18,11 @@ const QString kObjectManagerInterface = QStringLiteral("org.freedesktop.DBus.Obj
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kRoot = QStringLiteral("/org/freedesktop");
 
-QString errorText(const QDBusMessage &reply)
+// NetworkManager's replies of an unexpected shape say only what came.
+QString unexpectedReply(const QString &, const QString &received, const QString &)
 {
-    return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return busErrorText(QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature"),
+                        QStringLiteral("unexpected reply signature \"%1\"").arg(received));
 }
 
 QDBusObjectPath pathArgument(const QString &path)
@@ -91,15 +93,13 @@ void NetworkManagerClient::start()
                                                        QStringLiteral("org.freedesktop.DBus"),
                                                        QStringLiteral("GetNameOwner"));
     call << Service;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
+    busCall(m_bus, call, QStringLiteral("s"), this, [this, generation](const Reply<QDBusMessage> &reply) {
         if (generation != m_generation)
             return;
-        const QDBusMessage reply = w->reply();
-        const QString owner = reply.arguments().value(0).toString();
-        if (reply.type() != QDBusMessage::ReplyMessage || owner.isEmpty())
-            loadFailed(QStringLiteral("NetworkManager not available: ") + errorText(reply));
+        const QString owner = reply.ok ? reply.value.arguments().constFirst().toString() : QString();
+        if (owner.isEmpty())
+            loadFailed(QStringLiteral("NetworkManager not available: ")
+                       + (reply.ok ? busErrorText(QString(), QString()) : reply.error));
         else
             follow(owner);
     });
@@ -133,12 +133,15 @@ void NetworkManagerClient::follow(const QString &owner)
     m_queued.clear();
     QDBusMessage call = QDBusMessage::createMethodCall(owner, kRoot, kObjectManagerInterface,
                                                        QStringLiteral("GetManagedObjects"));
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        if (generation == m_generation)
-            finishLoad(w->reply());
-    });
+    busCall(
+        m_bus, call, QStringLiteral("a{oa{sa{sv}}}"), this,
+        [this, generation](const Reply<QDBusMessage> &reply) {
+            if (generation == m_generation)
+                finishLoad(reply);
+        },
+        [](const QString &, const QString &received, const QString &) {
+            return QStringLiteral("unexpected reply signature ") + received;
+        });
 }
 
 void NetworkManagerClient::loadFailed(const QString &line)
@@ -152,19 +155,16 @@ void NetworkManagerClient::loadFailed(const QString &line)
     completeFirstLoad();
 }
 
-void NetworkManagerClient::finishLoad(const QDBusMessage &reply)
+void NetworkManagerClient::finishLoad(const Reply<QDBusMessage> &reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}")) {
-        loadFailed(QStringLiteral("NetworkManager not available: ")
-                   + (reply.type() == QDBusMessage::ErrorMessage
-                          ? errorText(reply)
-                          : QStringLiteral("unexpected reply signature ") + reply.signature()));
+    if (!reply.ok) {
+        loadFailed(QStringLiteral("NetworkManager not available: ") + reply.error);
         return;
     }
     m_loading = false;
     m_owner = m_subscribed;
     m_objects.clear();
-    const QVariantMap objects = plainDBusValue(reply.arguments().constFirst()).toMap();
+    const QVariantMap objects = plainDBusValue(reply.value.arguments().constFirst()).toMap();
     for (auto object = objects.cbegin(); object != objects.cend(); ++object) {
         const QVariantMap interfaces = object->toMap();
         Properties &properties = m_objects[object.key()];
@@ -343,11 +343,6 @@ quint32 NetworkManagerClient::deviceState(const QString &device) const
     return property(device, DeviceInterface, QStringLiteral("State")).toUInt();
 }
 
-quint32 NetworkManagerClient::deviceType(const QString &device) const
-{
-    return property(device, DeviceInterface, QStringLiteral("DeviceType")).toUInt();
-}
-
 QString NetworkManagerClient::deviceActiveConnection(const QString &device) const
 {
     return pathProperty(device, DeviceInterface, QStringLiteral("ActiveConnection"));
@@ -417,54 +412,29 @@ QVariantList NetworkManagerClient::ip4AddressData(const QString &ip4Config) cons
 
 // ---- methods
 
-void NetworkManagerClient::send(const QString &path, const QString &interface, const QString &method,
-                                const QVariantList &args, const QString &expectedSignature, QObject *context,
-                                std::function<void(const QDBusMessage &, const QString &)> onReply)
+void NetworkManagerClient::callDaemon(const QString &path, const QString &interface, const QString &method,
+                                      const QVariantList &args, const QString &expectedSignature, QObject *context,
+                                      std::function<void(const Reply<QDBusMessage> &)> done)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, path, interface, method);
     call.setArguments(args);
-    if (!m_bus.isConnected()) {
-        // QtDBus never finishes a call on a closed connection: fail it at once instead.
-        const QDBusError busError = m_bus.lastError();
-        const QDBusMessage failure = call.createErrorReply(
-            busError.isValid() ? busError.name() : QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
-            busError.isValid() ? busError.message() : QStringLiteral("Not connected to the bus"));
-        QTimer::singleShot(0, context ? context : this,
-                           [onReply = std::move(onReply), failure] { onReply(failure, errorText(failure)); });
-        return;
-    }
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
-    connect(watcher, &QDBusPendingCallWatcher::finished, context ? context : this,
-            [onReply = std::move(onReply), expectedSignature](QDBusPendingCallWatcher *w) {
-                const QDBusMessage reply = w->reply();
-                if (reply.type() != QDBusMessage::ReplyMessage)
-                    onReply(reply, errorText(reply));
-                else if (reply.signature() != expectedSignature)
-                    onReply(reply, QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature: unexpected reply "
-                                                  "signature \"%1\"")
-                                       .arg(reply.signature()));
-                else
-                    onReply(reply, QString());
-            });
+    busCall(m_bus, call, expectedSignature, context ? context : this, std::move(done), unexpectedReply);
 }
 
 namespace {
 
-std::function<void(const QDBusMessage &, const QString &)> doneWithoutValue(std::function<void(const Reply<bool> &)> done)
+std::function<void(const Reply<QDBusMessage> &)> doneWithoutValue(std::function<void(const Reply<bool> &)> done)
 {
-    return [done = std::move(done)](const QDBusMessage &, const QString &error) {
-        done(error.isEmpty() ? Reply<bool>{true, true, {}} : Reply<bool>{false, false, error});
+    return [done = std::move(done)](const Reply<QDBusMessage> &reply) {
+        done(reply.ok ? Reply<bool>::success(true) : Reply<bool>::failure(reply.error));
     };
 }
 
-std::function<void(const QDBusMessage &, const QString &)> doneWithPath(std::function<void(const Reply<QString> &)> done)
+std::function<void(const Reply<QDBusMessage> &)> doneWithPath(std::function<void(const Reply<QString> &)> done)
 {
-    return [done = std::move(done)](const QDBusMessage &reply, const QString &error) {
-        if (!error.isEmpty())
-            done(Reply<QString>{false, {}, error});
-        else
-            done(Reply<QString>{true, plainDBusValue(reply.arguments().constFirst()).toString(), {}});
+    return [done = std::move(done)](const Reply<QDBusMessage> &reply) {
+        done(reply.ok ? Reply<QString>::success(plainDBusValue(reply.value.arguments().constFirst()).toString())
+                      : Reply<QString>::failure(reply.error));
     };
 }
 
@@ -473,40 +443,38 @@ std::function<void(const QDBusMessage &, const QString &)> doneWithPath(std::fun
 void NetworkManagerClient::disconnectDevice(const QString &device, QObject *context,
                                             std::function<void(const Reply<bool> &)> done)
 {
-    send(device, DeviceInterface, QStringLiteral("Disconnect"), {}, QString(), context,
+    callDaemon(device, DeviceInterface, QStringLiteral("Disconnect"), {}, QString(), context,
          doneWithoutValue(std::move(done)));
 }
 
 void NetworkManagerClient::requestScan(const QString &device, QObject *context,
                                        std::function<void(const Reply<bool> &)> done)
 {
-    send(device, WirelessInterface, QStringLiteral("RequestScan"), {QVariantMap()}, QString(), context,
+    callDaemon(device, WirelessInterface, QStringLiteral("RequestScan"), {QVariantMap()}, QString(), context,
          doneWithoutValue(std::move(done)));
 }
 
 void NetworkManagerClient::getSettings(const QString &connection, QObject *context,
                                        std::function<void(const Reply<QVariantMap> &)> done)
 {
-    send(connection, ConnectionInterface, QStringLiteral("GetSettings"), {}, QStringLiteral("a{sa{sv}}"), context,
-         [done = std::move(done)](const QDBusMessage &reply, const QString &error) {
-             if (!error.isEmpty())
-                 done(Reply<QVariantMap>{false, {}, error});
-             else
-                 done(Reply<QVariantMap>{true, plainDBusValue(reply.arguments().constFirst()).toMap(), {}});
+    callDaemon(connection, ConnectionInterface, QStringLiteral("GetSettings"), {}, QStringLiteral("a{sa{sv}}"), context,
+         [done = std::move(done)](const Reply<QDBusMessage> &reply) {
+             done(reply.ok ? Reply<QVariantMap>::success(plainDBusValue(reply.value.arguments().constFirst()).toMap())
+                           : Reply<QVariantMap>::failure(reply.error));
          });
 }
 
 void NetworkManagerClient::deleteConnection(const QString &connection, QObject *context,
                                             std::function<void(const Reply<bool> &)> done)
 {
-    send(connection, ConnectionInterface, QStringLiteral("Delete"), {}, QString(), context,
+    callDaemon(connection, ConnectionInterface, QStringLiteral("Delete"), {}, QString(), context,
          doneWithoutValue(std::move(done)));
 }
 
 void NetworkManagerClient::addConnection(const ConnectionSettings &settings, QObject *context,
                                          std::function<void(const Reply<QString> &)> done)
 {
-    send(SettingsPath, SettingsInterface, QStringLiteral("AddConnection"), {QVariant::fromValue(settings)},
+    callDaemon(SettingsPath, SettingsInterface, QStringLiteral("AddConnection"), {QVariant::fromValue(settings)},
          QStringLiteral("o"), context, doneWithPath(std::move(done)));
 }
 
@@ -514,7 +482,7 @@ void NetworkManagerClient::activateConnection(const QString &connection, const Q
                                               const QString &specificObject, QObject *context,
                                               std::function<void(const Reply<QString> &)> done)
 {
-    send(ManagerPath, ManagerInterface, QStringLiteral("ActivateConnection"),
+    callDaemon(ManagerPath, ManagerInterface, QStringLiteral("ActivateConnection"),
          {QVariant::fromValue(pathArgument(connection)), QVariant::fromValue(pathArgument(device)),
           QVariant::fromValue(pathArgument(specificObject))},
          QStringLiteral("o"), context, doneWithPath(std::move(done)));

@@ -14,7 +14,6 @@
 #include <QVariant>
 #include <functional>
 
-class QDBusPendingCall;
 class QDBusServiceWatcher;
 
 // A local mirror of NetworkManager's objects and properties on a bus connection of its own;
@@ -70,7 +69,6 @@ public:
     QVariant property(const QString &path, const QString &interface, const QString &name) const;
     bool hasObject(const QString &path) const { return m_objects.contains(path); }
     bool hasInterface(const QString &path, const QString &interface) const;
-    QStringList interfaces(const QString &path) const { return m_objects.value(path).keys(); }
     QStringList objectPaths() const { return m_objects.keys(); }
 
     // Global State: 10, 20 … 70; anything else, or no manager object, reads as 0 (unknown).
@@ -80,7 +78,6 @@ public:
     // The first device that has the wireless interface, empty when none.
     QString firstWirelessDevice() const;
     quint32 deviceState(const QString &device) const;
-    quint32 deviceType(const QString &device) const;
     QString deviceActiveConnection(const QString &device) const;
 
     QStringList accessPoints(const QString &device) const;
@@ -134,7 +131,7 @@ private:
     void subscribe(const QString &owner);
     void unsubscribe();
     void follow(const QString &owner);
-    void finishLoad(const QDBusMessage &reply);
+    void finishLoad(const Reply<QDBusMessage> &reply);
     void loadFailed(const QString &line);
     void completeFirstLoad();
 
@@ -152,10 +149,10 @@ private:
     QString pathProperty(const QString &path, const QString &interface, const QString &name) const;
     QStringList pathListProperty(const QString &path, const QString &interface, const QString &name) const;
 
-    // Sends a call and hands the reply (checked against expectedSignature) to onReply.
-    void send(const QString &path, const QString &interface, const QString &method, const QVariantList &args,
-              const QString &expectedSignature, QObject *context,
-              std::function<void(const QDBusMessage &reply, const QString &error)> onReply);
+    // Calls a method of NetworkManager; the reply is checked against expectedSignature.
+    void callDaemon(const QString &path, const QString &interface, const QString &method, const QVariantList &args,
+                    const QString &expectedSignature, QObject *context,
+                    std::function<void(const Reply<QDBusMessage> &)> done);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher *m_watcher = nullptr;

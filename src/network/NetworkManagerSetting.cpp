@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/NetworkManagerSetting.h"
 
-#include "network/DBusValues.h"
+#include "bus/DBusValues.h"
 
 #include <QDBusMetaType>
 #include <QDBusVariant>
@@ -18,22 +18,13 @@ const QString kIPv4 = QStringLiteral("ipv4");
 const QString kIPv6 = QStringLiteral("ipv6");
 const QString kPsk = QStringLiteral("psk");
 
-bool fail(QString *error, const QString &reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
-
-// Reads a required value as text; false (with a reason) when the key is missing.
-bool requiredText(const QVariantMap &group, const QString &groupName, const QString &key, QString &out,
-                  QString *error)
+// A required value as text; fails with the reason when the key is missing.
+Reply<QString> requiredText(const QVariantMap &group, const QString &groupName, const QString &key)
 {
     const auto it = group.constFind(key);
     if (it == group.constEnd())
-        return fail(error, QStringLiteral("missing \"%1\" in \"%2\"").arg(key, groupName));
-    out = it->toString();
-    return true;
+        return Reply<QString>::failure(QStringLiteral("missing \"%1\" in \"%2\"").arg(key, groupName));
+    return Reply<QString>::success(it->toString());
 }
 
 std::optional<QString> optionalText(const QVariantMap &group, const QString &key)
@@ -88,11 +79,6 @@ QStringList ConnectionSettings::keys(const QString &group) const
     return names;
 }
 
-bool ConnectionSettings::contains(const QString &group, const QString &key) const
-{
-    return keys(group).contains(key);
-}
-
 QVariant ConnectionSettings::value(const QString &group, const QString &key) const
 {
     for (const auto &g : m_groups) {
@@ -104,14 +90,6 @@ QVariant ConnectionSettings::value(const QString &group, const QString &key) con
         }
     }
     return {};
-}
-
-qsizetype ConnectionSettings::keyCount() const
-{
-    qsizetype count = 0;
-    for (const auto &group : m_groups)
-        count += group.second.size();
-    return count;
 }
 
 QVariantMap ConnectionSettings::toVariantMap() const
@@ -195,15 +173,17 @@ ConnectionSettings::Group NetworkManagerSettingConnection::ser() const
     return {{QStringLiteral("type"), type}, {QStringLiteral("uuid"), uuid}, {QStringLiteral("id"), id}};
 }
 
-std::optional<NetworkManagerSettingConnection> NetworkManagerSettingConnection::de(const QVariantMap &group,
-                                                                                   QString *error)
+Reply<NetworkManagerSettingConnection> NetworkManagerSettingConnection::de(const QVariantMap &group)
 {
     NetworkManagerSettingConnection c;
-    if (!requiredText(group, kConnection, QStringLiteral("id"), c.id, error)
-        || !requiredText(group, kConnection, QStringLiteral("type"), c.type, error)
-        || !requiredText(group, kConnection, QStringLiteral("uuid"), c.uuid, error))
-        return std::nullopt;
-    return c;
+    for (const auto &[key, out] : {std::pair{QStringLiteral("id"), &c.id}, std::pair{QStringLiteral("type"), &c.type},
+                                   std::pair{QStringLiteral("uuid"), &c.uuid}}) {
+        const Reply<QString> text = requiredText(group, kConnection, key);
+        if (!text.ok)
+            return Reply<NetworkManagerSettingConnection>::failure(text.error);
+        *out = text.value;
+    }
+    return Reply<NetworkManagerSettingConnection>::success(c);
 }
 
 ConnectionSettings::Group NetworkManagerSettingWireless::ser() const
@@ -218,25 +198,23 @@ QString NetworkManagerSettingWireless::displayName(const QByteArray &ssid)
     return utf8(ssid);
 }
 
-std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const QVariantMap &group,
-                                                                               QString *error)
+Reply<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const QVariantMap &group)
 {
+    using Result = Reply<NetworkManagerSettingWireless>;
     NetworkManagerSettingWireless w;
     const auto ssid = group.constFind(QStringLiteral("ssid"));
-    if (ssid == group.constEnd()) {
-        fail(error, QStringLiteral("missing \"ssid\" in \"802-11-wireless\""));
-        return std::nullopt;
-    }
-    if (ssid->userType() != QMetaType::QByteArray) {
-        fail(error, QStringLiteral("\"ssid\" is not a byte array"));
-        return std::nullopt;
-    }
+    if (ssid == group.constEnd())
+        return Result::failure(QStringLiteral("missing \"ssid\" in \"802-11-wireless\""));
+    if (ssid->userType() != QMetaType::QByteArray)
+        return Result::failure(QStringLiteral("\"ssid\" is not a byte array"));
     // Other tools (and access points) use SSIDs that are not UTF-8; the bytes name the network.
     w.ssidBytes = ssid->toByteArray();
     w.ssid = displayName(w.ssidBytes);
-    if (!requiredText(group, kWireless, QStringLiteral("mode"), w.mode, error))
-        return std::nullopt;
-    return w;
+    const Reply<QString> mode = requiredText(group, kWireless, QStringLiteral("mode"));
+    if (!mode.ok)
+        return Result::failure(mode.error);
+    w.mode = mode.value;
+    return Result::success(w);
 }
 
 ConnectionSettings::Group NetworkManagerSettingSecurity::ser() const
@@ -250,13 +228,13 @@ ConnectionSettings::Group NetworkManagerSettingSecurity::ser() const
     return entries;
 }
 
-std::optional<NetworkManagerSettingSecurity> NetworkManagerSettingSecurity::de(const QVariantMap &group, QString *)
+Reply<NetworkManagerSettingSecurity> NetworkManagerSettingSecurity::de(const QVariantMap &group)
 {
     NetworkManagerSettingSecurity s;
     s.keyMgmt = optionalText(group, QStringLiteral("key-mgmt"));
     s.authAlg = optionalText(group, QStringLiteral("auth-alg"));
     s.psk = QStringLiteral("?");
-    return s;
+    return Reply<NetworkManagerSettingSecurity>::success(s);
 }
 
 ConnectionSettings::Group NetworkManagerSettingIPv4::ser() const
@@ -264,12 +242,12 @@ ConnectionSettings::Group NetworkManagerSettingIPv4::ser() const
     return {{QStringLiteral("method"), method}};
 }
 
-std::optional<NetworkManagerSettingIPv4> NetworkManagerSettingIPv4::de(const QVariantMap &group, QString *error)
+Reply<NetworkManagerSettingIPv4> NetworkManagerSettingIPv4::de(const QVariantMap &group)
 {
-    NetworkManagerSettingIPv4 ip;
-    if (!requiredText(group, kIPv4, QStringLiteral("method"), ip.method, error))
-        return std::nullopt;
-    return ip;
+    const Reply<QString> method = requiredText(group, kIPv4, QStringLiteral("method"));
+    if (!method.ok)
+        return Reply<NetworkManagerSettingIPv4>::failure(method.error);
+    return Reply<NetworkManagerSettingIPv4>::success({method.value});
 }
 
 ConnectionSettings::Group NetworkManagerSettingIPv6::ser() const
@@ -277,12 +255,12 @@ ConnectionSettings::Group NetworkManagerSettingIPv6::ser() const
     return {{QStringLiteral("method"), method}};
 }
 
-std::optional<NetworkManagerSettingIPv6> NetworkManagerSettingIPv6::de(const QVariantMap &group, QString *error)
+Reply<NetworkManagerSettingIPv6> NetworkManagerSettingIPv6::de(const QVariantMap &group)
 {
-    NetworkManagerSettingIPv6 ip;
-    if (!requiredText(group, kIPv6, QStringLiteral("method"), ip.method, error))
-        return std::nullopt;
-    return ip;
+    const Reply<QString> method = requiredText(group, kIPv6, QStringLiteral("method"));
+    if (!method.ok)
+        return Reply<NetworkManagerSettingIPv6>::failure(method.error);
+    return Reply<NetworkManagerSettingIPv6>::success({method.value});
 }
 
 // ---- the whole profile
@@ -305,19 +283,9 @@ NetworkManagerSetting::NetworkManagerSetting(const QByteArray &ssid, const QStri
     security = NetworkManagerSettingSecurity{QStringLiteral("wpa-psk"), QStringLiteral("open"), password};
 }
 
-NetworkManagerSetting::NetworkManagerSetting(const QString &ssid, const QString &password)
-    : NetworkManagerSetting(ssid.toUtf8(), password)
-{
-}
-
 NetworkManagerSetting NetworkManagerSetting::unprotected(const QByteArray &ssid)
 {
     return NetworkManagerSetting(ssid);
-}
-
-NetworkManagerSetting NetworkManagerSetting::unprotected(const QString &ssid)
-{
-    return NetworkManagerSetting(ssid.toUtf8());
 }
 
 ConnectionSettings NetworkManagerSetting::ser() const
@@ -332,8 +300,9 @@ ConnectionSettings NetworkManagerSetting::ser() const
     return settings;
 }
 
-std::optional<NetworkManagerSetting> NetworkManagerSetting::de(const QVariantMap &settings, QString *error)
+Reply<NetworkManagerSetting> NetworkManagerSetting::de(const QVariantMap &settings)
 {
+    using Result = Reply<NetworkManagerSetting>;
     NetworkManagerSetting setting;
     const auto connectionGroup = groupOf(settings, kConnection);
     const auto wirelessGroup = groupOf(settings, kWireless);
@@ -341,30 +310,28 @@ std::optional<NetworkManagerSetting> NetworkManagerSetting::de(const QVariantMap
     const auto ipv6Group = groupOf(settings, kIPv6);
     for (const auto &[group, name] : {std::pair{&connectionGroup, kConnection}, std::pair{&wirelessGroup, kWireless},
                                       std::pair{&ipv4Group, kIPv4}, std::pair{&ipv6Group, kIPv6}}) {
-        if (!*group) {
-            fail(error, QStringLiteral("missing group \"%1\"").arg(name));
-            return std::nullopt;
-        }
+        if (!*group)
+            return Result::failure(QStringLiteral("missing group \"%1\"").arg(name));
     }
-    auto c = NetworkManagerSettingConnection::de(*connectionGroup, error);
-    if (!c)
-        return std::nullopt;
-    auto w = NetworkManagerSettingWireless::de(*wirelessGroup, error);
-    if (!w)
-        return std::nullopt;
-    auto v4 = NetworkManagerSettingIPv4::de(*ipv4Group, error);
-    if (!v4)
-        return std::nullopt;
-    auto v6 = NetworkManagerSettingIPv6::de(*ipv6Group, error);
-    if (!v6)
-        return std::nullopt;
+    const auto c = NetworkManagerSettingConnection::de(*connectionGroup);
+    if (!c.ok)
+        return Result::failure(c.error);
+    const auto w = NetworkManagerSettingWireless::de(*wirelessGroup);
+    if (!w.ok)
+        return Result::failure(w.error);
+    const auto v4 = NetworkManagerSettingIPv4::de(*ipv4Group);
+    if (!v4.ok)
+        return Result::failure(v4.error);
+    const auto v6 = NetworkManagerSettingIPv6::de(*ipv6Group);
+    if (!v6.ok)
+        return Result::failure(v6.error);
     if (const auto securityGroup = groupOf(settings, kSecurity))
-        setting.security = NetworkManagerSettingSecurity::de(*securityGroup, error);
-    setting.connection = *c;
-    setting.wireless = *w;
-    setting.ipv4 = *v4;
-    setting.ipv6 = *v6;
-    return setting;
+        setting.security = NetworkManagerSettingSecurity::de(*securityGroup).value;
+    setting.connection = c.value;
+    setting.wireless = w.value;
+    setting.ipv4 = v4.value;
+    setting.ipv6 = v6.value;
+    return Result::success(std::move(setting));
 }
 
 QDebug operator<<(QDebug debug, const NetworkManagerSetting &setting)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Reply.h"
+
 #include <QDBusArgument>
 #include <QList>
 #include <QMetaType>
@@ -25,9 +27,7 @@ public:
 
     QStringList groups() const;
     QStringList keys(const QString &group) const;
-    bool contains(const QString &group, const QString &key) const;
     QVariant value(const QString &group, const QString &key) const;
-    qsizetype keyCount() const;
 
     // Nested QVariantMap (group → QVariantMap), the form GetSettings answers in.
     QVariantMap toVariantMap() const;
@@ -58,7 +58,7 @@ struct NetworkManagerSettingConnection
     QString uuid;
 
     ConnectionSettings::Group ser() const;
-    static std::optional<NetworkManagerSettingConnection> de(const QVariantMap &group, QString *error = nullptr);
+    static Reply<NetworkManagerSettingConnection> de(const QVariantMap &group);
 };
 
 struct NetworkManagerSettingWireless
@@ -71,7 +71,7 @@ struct NetworkManagerSettingWireless
     static QString displayName(const QByteArray &ssid);
 
     ConnectionSettings::Group ser() const;
-    static std::optional<NetworkManagerSettingWireless> de(const QVariantMap &group, QString *error = nullptr);
+    static Reply<NetworkManagerSettingWireless> de(const QVariantMap &group);
 };
 
 struct NetworkManagerSettingSecurity
@@ -82,7 +82,7 @@ struct NetworkManagerSettingSecurity
 
     ConnectionSettings::Group ser() const;
     // NetworkManager returns no secrets, so psk reads as the placeholder "?".
-    static std::optional<NetworkManagerSettingSecurity> de(const QVariantMap &group, QString *error = nullptr);
+    static Reply<NetworkManagerSettingSecurity> de(const QVariantMap &group);
 };
 
 struct NetworkManagerSettingIPv4
@@ -90,7 +90,7 @@ struct NetworkManagerSettingIPv4
     QString method;
 
     ConnectionSettings::Group ser() const;
-    static std::optional<NetworkManagerSettingIPv4> de(const QVariantMap &group, QString *error = nullptr);
+    static Reply<NetworkManagerSettingIPv4> de(const QVariantMap &group);
 };
 
 struct NetworkManagerSettingIPv6
@@ -98,7 +98,7 @@ struct NetworkManagerSettingIPv6
     QString method;
 
     ConnectionSettings::Group ser() const;
-    static std::optional<NetworkManagerSettingIPv6> de(const QVariantMap &group, QString *error = nullptr);
+    static Reply<NetworkManagerSettingIPv6> de(const QVariantMap &group);
 };
 
 // A Wi-Fi connection profile as the shell writes it for AddConnection and reads it from
@@ -106,20 +106,18 @@ struct NetworkManagerSettingIPv6
 class NetworkManagerSetting
 {
 public:
-    // A WPA/WPA2 personal profile; the password is taken as typed, unchecked. A text SSID
-    // travels as its UTF-8 bytes; raw bytes (from an access point) travel as they are.
-    NetworkManagerSetting(const QString &ssid, const QString &password);
+    // A WPA/WPA2 personal profile; the password is taken as typed, unchecked. The SSID bytes (as
+    // the access point sends them) travel as they are.
     NetworkManagerSetting(const QByteArray &ssid, const QString &password);
     // An open profile: no security group.
-    static NetworkManagerSetting unprotected(const QString &ssid);
     static NetworkManagerSetting unprotected(const QByteArray &ssid);
 
     ConnectionSettings ser() const;
 
-    // Reads a GetSettings dictionary (group → key → plain value). Fails, with a reason in
-    // *error, when a required group or key is missing or the ssid is not a byte array. An SSID
-    // that is not UTF-8 is read: its bytes are kept, its name shows the invalid bytes as U+FFFD.
-    static std::optional<NetworkManagerSetting> de(const QVariantMap &settings, QString *error = nullptr);
+    // Reads a GetSettings dictionary (group → key → plain value). Fails, with the reason, when a
+    // required group or key is missing or the ssid is not a byte array. An SSID that is not UTF-8
+    // is read: its bytes are kept, its name shows the invalid bytes as U+FFFD.
+    static Reply<NetworkManagerSetting> de(const QVariantMap &settings);
 
     NetworkManagerSettingConnection connection;
     NetworkManagerSettingWireless wireless;
@@ -128,6 +126,7 @@ public:
     NetworkManagerSettingIPv6 ipv6;
 
 private:
+    friend struct Reply<NetworkManagerSetting>; // a failed read holds an empty profile
     NetworkManagerSetting() = default;
     explicit NetworkManagerSetting(const QByteArray &ssid);
 };

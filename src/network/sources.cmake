@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND TAVIK_CPP_SOURCES
-  src/network/DBusValues.cpp src/network/DBusValues.h
   src/network/NetworkManagerClient.cpp src/network/NetworkManagerClient.h
   src/network/NetworkManagerSetting.cpp src/network/NetworkManagerSetting.h
 )

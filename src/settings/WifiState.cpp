@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WifiState.h"
 
+#include "controls/TransientMessages.h"
 #include "core/Diagnostics.h"
 #include "core/Reply.h"
-#include "controls/TransientMessages.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
-#include "core/Diagnostics.h"
 
 #include <algorithm>
 #include <memory>
@@ -61,25 +60,6 @@ void WifiState::setMenuIndex(int index)
         return;
     m_menuIndex = index;
     emit menuIndexChanged();
-}
-
-QVariantList WifiState::availableNetworks() const
-{
-    QVariantList rows;
-    rows.reserve(m_available.count());
-    for (const WifiListModel::Row &n : m_available.rows())
-        rows.append(QVariantMap{{QStringLiteral("name"), n.name},
-                                {QStringLiteral("strength"), n.strength},
-                                {QStringLiteral("secured"), n.secured}});
-    return rows;
-}
-
-QStringList WifiState::savedNetworks() const
-{
-    QStringList names;
-    for (const WifiListModel::Row &row : m_saved.rows())
-        names.append(row.name);
-    return names;
 }
 
 QString WifiState::connectingSsid() const
@@ -236,7 +216,7 @@ void WifiState::loadSavedNetworks()
     run->rows.resize(profiles.size());
     run->pending = profiles.size();
 
-    auto finish = [this, run, generation] {
+    auto showRun = [this, run, generation] {
         // The newest run wins: an older one that ends later is dropped.
         if (generation < m_savedApplied)
             return;
@@ -253,12 +233,12 @@ void WifiState::loadSavedNetworks()
             emit savedNetworksChanged();
     };
     if (profiles.isEmpty()) {
-        finish();
+        showRun();
         return;
     }
     for (qsizetype i = 0; i < profiles.size(); ++i) {
         const QString profile = profiles.at(i);
-        nm.getSettings(profile, this, [this, run, i, profile, finish](const Reply<QVariantMap> &reply) {
+        nm.getSettings(profile, this, [this, run, i, profile, showRun](const Reply<QVariantMap> &reply) {
             if (!reply.ok) {
                 // Only this profile is missed; its row, if it had one, stays as last read.
                 skipUnreadable(profile, reply.error);
@@ -270,18 +250,18 @@ void WifiState::loadSavedNetworks()
                 const QVariantMap connection = reply.value.value(QStringLiteral("connection")).toMap();
                 const QVariant type = connection.value(QStringLiteral("type"));
                 if (type.userType() == QMetaType::QString && type.toString() == QLatin1String("802-11-wireless")) {
-                    QString error;
-                    if (const auto setting = NetworkManagerSetting::de(reply.value, &error)) {
-                        const QByteArray ssid = setting->wireless.ssidBytes;
+                    const auto setting = NetworkManagerSetting::de(reply.value);
+                    if (setting.ok) {
+                        const QByteArray ssid = setting.value.wireless.ssidBytes;
                         run->connections.insert(ssid, profile);
                         run->rows[i] = WifiListModel::Row{profile, networkName(ssid), ssid};
                     } else {
-                        skipUnreadable(profile, error);
+                        skipUnreadable(profile, setting.error);
                     }
                 }
             }
             if (--run->pending == 0)
-                finish();
+                showRun();
         });
     }
 }
@@ -313,20 +293,21 @@ void WifiState::setPairedNetwork(const QString &activeConnection)
         const QVariant address = addresses.constFirst().toMap().value(QStringLiteral("address"));
         if (address.userType() != QMetaType::QString)
             return failed();
-        const auto setting = NetworkManagerSetting::de(reply.value);
-        if (!setting)
+        const auto read = NetworkManagerSetting::de(reply.value);
+        if (!read.ok)
             return failed();
+        const NetworkManagerSetting &setting = read.value;
         const QString accessPoint = nm.activeAccessPoint(m_device);
         if (accessPoint.isEmpty())
             return failed();
         QString security = QStringLiteral("None");
-        if (setting->security) {
-            if (!setting->security->keyMgmt)
+        if (setting.security) {
+            if (!setting.security->keyMgmt)
                 return failed();
-            security = *setting->security->keyMgmt;
+            security = *setting.security->keyMgmt;
         }
         m_activeConnection = activeConnection;
-        const QByteArray ssid = setting->wireless.ssidBytes;
+        const QByteArray ssid = setting.wireless.ssidBytes;
         if (m_paired && m_paired->ssid == ssid)
             return;
         m_connectingSsid.reset();
@@ -353,9 +334,9 @@ void WifiState::selectAvailable(const QString &accessPoint)
     const bool secured = row->secured;
     setConnectingSsid(ssid);
     if (m_savedConnections.contains(ssid)) {
-        connect(ssid, accessPoint, true);
+        connectNetwork(ssid, accessPoint, true);
     } else if (!secured) {
-        connect(ssid, accessPoint);
+        connectNetwork(ssid, accessPoint);
     } else {
         m_pendingJoin = PendingJoin{ssid, accessPoint, true};
         emit passwordRequested(networkName(ssid), false);
@@ -371,7 +352,7 @@ void WifiState::submitPassword(QString password)
     const PendingJoin join = *m_pendingJoin;
     m_pendingJoin.reset();
     emit passwordSheetDone();
-    connect(join.ssid, join.accessPoint, false, std::move(password));
+    connectNetwork(join.ssid, join.accessPoint, false, std::move(password));
     wipe(password);
 }
 
@@ -404,7 +385,7 @@ void WifiState::reEnterPassword()
     emit passwordRequested(NetworkManagerSettingWireless::displayName(ssid), true);
 }
 
-void WifiState::connect(const QByteArray &ssid, const QString &accessPoint, bool exists,
+void WifiState::connectNetwork(const QByteArray &ssid, const QString &accessPoint, bool exists,
                         std::optional<QString> password)
 {
     if (ssid.isEmpty()) {
@@ -484,7 +465,7 @@ void WifiState::setForgettingSsid(std::optional<QByteArray> ssid)
 
 // ---- disconnect and forget
 
-void WifiState::disconnect()
+void WifiState::disconnectNetwork()
 {
     if (m_activeConnection.isEmpty() || m_disconnecting)
         return;

@@ -64,9 +64,6 @@ public:
     void setMenuIndex(int index);
     WifiListModel *availableModel() { return &m_available; }
     WifiListModel *savedModel() { return &m_saved; }
-    // The rows as plain values: [{name, strength, secured}] and the names.
-    QVariantList availableNetworks() const;
-    QStringList savedNetworks() const;
     bool connecting() const { return m_connectingSsid.has_value(); }
     QString connectingSsid() const;
     bool forgetting() const { return m_forgettingSsid.has_value(); }
@@ -88,7 +85,8 @@ public:
     /// The password sheet closed without "Connect".
     Q_INVOKABLE void cancelPassword();
 
-    Q_INVOKABLE void disconnect();
+    // Not named connect/disconnect: those are QObject's own, in C++ and in QML.
+    Q_INVOKABLE void disconnectNetwork();
     /// A tap on the trash icon of the Saved row of `profile`: asks through forgetRequested().
     Q_INVOKABLE void forgetSaved(const QString &profile);
     /// "Forget Network" in the paired view.
@@ -99,12 +97,6 @@ public:
     Q_INVOKABLE void forgetDialogClosed();
 
     void loadSavedNetworks();
-    void setPairedNetwork(const QString &activeConnection);
-    // Joins the network of SSID `ssid` (the access point's own bytes) through accessPoint:
-    // activates the saved profile when `exists`, else adds a profile first, secured when a
-    // password is given (even an empty one), open otherwise. An empty SSID joins nothing.
-    void connect(const QByteArray &ssid, const QString &accessPoint, bool exists = false,
-                 std::optional<QString> password = std::nullopt);
 
     // A network's name from its SSID bytes: lenient UTF-8, "hidden" for an empty SSID.
     static QString networkName(const QByteArray &ssid);
@@ -146,6 +138,12 @@ private:
         bool fromList = false;
     };
 
+    void setPairedNetwork(const QString &activeConnection);
+    // Joins the network of SSID `ssid` (the access point's own bytes) through accessPoint:
+    // activates the saved profile when `exists`, else adds a profile first, secured when a
+    // password is given (even an empty one), open otherwise. An empty SSID joins nothing.
+    void connectNetwork(const QByteArray &ssid, const QString &accessPoint, bool exists = false,
+                        std::optional<QString> password = std::nullopt);
     void watch();
     void scanLoop();
     void refreshAccessPoints();

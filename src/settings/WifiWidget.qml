@@ -340,7 +340,7 @@ Item {
                 Layout.bottomMargin: 10
                 busy: wifi.disconnecting
                 enabled: !wifi.disconnecting && !wifi.forgetting && !wifi.connecting
-                callBack: function () { wifi.disconnect() }
+                callBack: function () { wifi.disconnectNetwork() }
             }
         }
     }

@@ -442,7 +442,6 @@ private slots:
         // A cancelled listener and one whose owner has gone hear nothing more.
         client->scaleHealth().cancel(a);
         ownerB.reset();
-        QCOMPARE(client->scaleHealth().listenerCount(), 0);
         QObject ownerC;
         client->scaleHealth().listen(&ownerC, [&](const auto &r) { log << QStringLiteral("C%1").arg(r.body()); });
         QVERIFY(emitSignal(QStringLiteral("ScaleHealth"), QStringLiteral("u"), {3u}));

@@ -135,8 +135,8 @@ void TestNmMirror::readsDevicesAndAccessPoints()
     QTRY_COMPARE(nm.accessPoints(m_wifi), (QStringList{m_cafe, m_open}));
     QCOMPARE(nm.allDevices(), (QStringList{m_ethernet, m_wifi}));
     QCOMPARE(nm.firstWirelessDevice(), m_wifi);
-    QCOMPARE(nm.deviceType(m_wifi), 2u);
-    QCOMPARE(nm.deviceType(m_ethernet), 1u);
+    QCOMPARE(nm.property(m_wifi, NetworkManagerClient::DeviceInterface, QStringLiteral("DeviceType")).toUInt(), 2u);
+    QCOMPARE(nm.property(m_ethernet, NetworkManagerClient::DeviceInterface, QStringLiteral("DeviceType")).toUInt(), 1u);
     QCOMPARE(nm.deviceState(m_wifi), 30u);
     QCOMPARE(nm.deviceActiveConnection(m_wifi), QString()); // "/" reads as none
     QCOMPARE(nm.activeAccessPoint(m_wifi), QString());
@@ -227,7 +227,7 @@ void TestNmMirror::addsActivatesAndDeletesProfiles()
 
     const QString name = QStringLiteral("Caf\u00e9");
     Waiter<QString> added;
-    nm.addConnection(NetworkManagerSetting(name, QStringLiteral("correct horse")).ser(), &context, added.callback());
+    nm.addConnection(NetworkManagerSetting(name.toUtf8(), QStringLiteral("correct horse")).ser(), &context, added.callback());
     QVERIFY(added.wait());
     QVERIFY2(added.reply().ok, qPrintable(added.reply().error));
     const QString profile = added.reply().value;
@@ -239,12 +239,11 @@ void TestNmMirror::addsActivatesAndDeletesProfiles()
     QVERIFY2(settings.reply().ok, qPrintable(settings.reply().error));
     const QVariantMap wireless = settings.reply().value.value(QStringLiteral("802-11-wireless")).toMap();
     QCOMPARE(wireless.value(QStringLiteral("ssid")).userType(), int(QMetaType::QByteArray)); // went out as `ay`
-    QString error;
-    const auto read = NetworkManagerSetting::de(settings.reply().value, &error);
-    QVERIFY2(read, qPrintable(error));
-    QCOMPARE(read->wireless.ssid, name);
-    QCOMPARE(read->connection.id, name);
-    QCOMPARE(read->security->keyMgmt.value_or(QString()), QStringLiteral("wpa-psk"));
+    const auto read = NetworkManagerSetting::de(settings.reply().value);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.value.wireless.ssid, name);
+    QCOMPARE(read.value.connection.id, name);
+    QCOMPARE(read.value.security->keyMgmt.value_or(QString()), QStringLiteral("wpa-psk"));
 
     Waiter<QString> activated;
     nm.activateConnection(profile, m_wifi, m_cafe, &context, activated.callback());
@@ -285,7 +284,7 @@ void TestNmMirror::addsActivatesAndDeletesProfiles()
     QCOMPARE(nm.deviceActiveConnection(m_wifi), QString());
 
     Waiter<QString> open;
-    nm.addConnection(NetworkManagerSetting::unprotected(QStringLiteral("Open")).ser(), &context, open.callback());
+    nm.addConnection(NetworkManagerSetting::unprotected(QByteArrayLiteral("Open")).ser(), &context, open.callback());
     QVERIFY(open.wait());
     QVERIFY2(open.reply().ok, qPrintable(open.reply().error));
     Waiter<QVariantMap> openSettings;

@@ -75,7 +75,6 @@ private Q_SLOTS:
         QCOMPARE(ui->find(QStringLiteral("powerReboot"))->property("label").toString(), QStringLiteral("Reboot"));
         QCOMPARE(ui->find(QStringLiteral("powerShutdown"))->property("label").toString(), QStringLiteral("Shutdown"));
         ui->screenshot(QStringLiteral("settings_power"));
-        QVERIFY(!login1ClientExists());
         QVERIFY(logindCalls().isEmpty());
 
         QElapsedTimer sinceTap;

@@ -2,11 +2,12 @@
 #include "BusFixture.h"
 #include "SettingsHost.h"
 #include "TestEnv.h"
-#include "network/DBusValues.h"
+#include "bus/DBusValues.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
 #include "settings/WifiState.h"
 #include "settings/WifiListModel.h"
+#include "WifiRows.h"
 
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -345,7 +346,7 @@ private Q_SLOTS:
         QTRY_COMPARE(nm.accessPointSsid(bad), QByteArray("Bad\xff\xfe"));
         QTRY_VERIFY(nm.hasInterface(wifi, wireless) && nm.lastScan(wifi) == 1000);
         // A profile, so each scan-loop tick shows up as a GetSettings in its call log.
-        const QString profile = addProfile(NetworkManagerSetting::unprotected(QStringLiteral("Elsewhere")).ser());
+        const QString profile = addProfile(NetworkManagerSetting::unprotected(QByteArrayLiteral("Elsewhere")).ser());
         mock(QStringLiteral("ClearCalls"), {}, wifi);
 
         UiHarness ui;
@@ -361,10 +362,10 @@ private Q_SLOTS:
         const QStringList expected{QStringLiteral("Home"),      QStringLiteral("Twin"),   QStringLiteral("Caf\u00e9 Open"),
                                    QStringLiteral("OldWep"),    QStringLiteral("hidden"), QStringLiteral("Twin"),
                                    QStringLiteral("Bad\ufffd\ufffd")};
-        QTRY_COMPARE(names(state(ui)->availableNetworks()), expected);
+        QTRY_COMPARE(names(availableNetworks(state(ui))), expected);
         const QList<bool> secured{true, true, false, false, true, true, false};
         for (int i = 0; i < expected.size(); ++i) {
-            QCOMPARE(state(ui)->availableNetworks().at(i).toMap().value(QStringLiteral("secured")).toBool(), secured.at(i));
+            QCOMPARE(availableNetworks(state(ui)).at(i).toMap().value(QStringLiteral("secured")).toBool(), secured.at(i));
             const QString row = QStringLiteral("wifiAvailableRow%1").arg(i);
             QTRY_COMPARE(rowTitle(ui, row), expected.at(i));
         }
@@ -397,7 +398,7 @@ private Q_SLOTS:
     {
         resetNetwork();
 
-        const QString profile = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).ser());
+        const QString profile = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("pw")).ser());
         activate(profile, home);
 
         UiHarness ui;
@@ -432,15 +433,15 @@ private Q_SLOTS:
     void forgetsFromBothViews()
     {
         resetNetwork();
-        const QString first = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("a")).ser());
-        const QString second = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("b")).ser());
+        const QString first = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("a")).ser());
+        const QString second = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("b")).ser());
 
         UiHarness ui;
         openWifi(ui);
         QVERIFY(!QTest::currentTestFailed());
         WifiState *page = state(ui);
         page->setMenuIndex(1);
-        QTRY_COMPARE(page->savedNetworks(), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
+        QTRY_COMPARE(savedNetworks(page), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
 
         // Dismissed by a tap outside: nothing is deleted, the list takes taps again.
         UiHarness::tap(ui.find(QStringLiteral("wifiSavedRow0")));
@@ -458,10 +459,10 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.find(QStringLiteral("wifiForgetConfirm")) && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
         UiHarness::tap(ui.find(QStringLiteral("wifiForgetConfirm")));
         QTRY_VERIFY(!page->forgetting());
-        QVERIFY(page->savedNetworks().isEmpty());
+        QVERIFY(savedNetworks(page).isEmpty());
         // The later profile of the name was the one held; the other comes back at the next reload.
         QTRY_COMPARE(nmClient().settingsConnections(), QStringList{first});
-        QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("Home")});
+        QTRY_COMPARE(savedNetworks(page), QStringList{QStringLiteral("Home")});
         Q_UNUSED(second);
 
         // From the paired view.
@@ -496,8 +497,8 @@ private Q_SLOTS:
         openWifi(ui);
         QVERIFY(!QTest::currentTestFailed());
         WifiState *page = state(ui);
-        QTRY_VERIFY(!page->availableNetworks().isEmpty());
-        const int index = names(page->availableNetworks()).indexOf(name);
+        QTRY_VERIFY(!availableNetworks(page).isEmpty());
+        const int index = names(availableNetworks(page)).indexOf(name);
         QTRY_VERIFY(ui.find(QStringLiteral("wifiAvailableRow%1").arg(index)));
         UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow%1").arg(index)));
         QCOMPARE(page->connectingSsid(), name);
@@ -586,7 +587,7 @@ private Q_SLOTS:
             QTRY_COMPARE(callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection")), 2);
             QTRY_COMPARE(nmClient().settingsConnections().size(), 2);
             page->setMenuIndex(1);
-            QTRY_COMPARE(page->savedNetworks(), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
+            QTRY_COMPARE(savedNetworks(page), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
 
             // NEED_AUTH without an access point unlocks the join still under way.
             QVERIFY(page->connecting());
@@ -637,7 +638,7 @@ private Q_SLOTS:
               QStringLiteral("raise dbus.exceptions.DBusException('No suitable device found', "
                              "name='org.freedesktop.NetworkManager.UnknownConnection')")},
              NetworkManagerClient::ManagerPath);
-        const int openRow = names(page->availableNetworks()).indexOf(QStringLiteral("Caf\u00e9 Open"));
+        const int openRow = names(availableNetworks(page)).indexOf(QStringLiteral("Caf\u00e9 Open"));
         UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow%1").arg(openRow)));
         QVERIFY(page->connecting());
         QTRY_VERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().contains(
@@ -690,7 +691,7 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         WifiState *page = state(ui);
         page->setMenuIndex(1);
-        QTRY_COMPARE(page->savedNetworks(), (QStringList{QStringLiteral("Readable"), QStringLiteral("B\ufffdro-Gast")}));
+        QTRY_COMPARE(savedNetworks(page), (QStringList{QStringLiteral("Readable"), QStringLiteral("B\ufffdro-Gast")}));
         QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiSavedRow1")), QStringLiteral("B\ufffdro-Gast"));
         QVERIFY(!ui.find(QStringLiteral("wifiNoSaved"))->isVisible());
         // Three more reloads print nothing more.
@@ -709,12 +710,12 @@ private Q_SLOTS:
     void tapDuringReloadUsesTheSavedProfile()
     {
         resetNetwork();
-        const QString profile = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("password1")).ser());
+        const QString profile = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("password1")).ser());
         UiHarness ui;
         openWifi(ui);
         QVERIFY(!QTest::currentTestFailed());
         WifiState *page = state(ui);
-        QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("Home")});
+        QTRY_COMPARE(savedNetworks(page), QStringList{QStringLiteral("Home")});
         QTRY_VERIFY(availableRow(ui, home));
         // A reload is under way (its replies cannot have come yet) when the tap lands.
         const int added = callCount(NetworkManagerClient::SettingsPath, QStringLiteral("AddConnection"));
@@ -792,8 +793,8 @@ private Q_SLOTS:
     void watcherCausesNoBusTraffic()
     {
         resetNetwork();
-        const QString profile = addProfile(NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("password1")).ser());
-        const QString other = addProfile(NetworkManagerSetting::unprotected(QStringLiteral("Elsewhere")).ser());
+        const QString profile = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("password1")).ser());
+        const QString other = addProfile(NetworkManagerSetting::unprotected(QByteArrayLiteral("Elsewhere")).ser());
         // Activated, but without an address yet.
         const QDBusMessage reply = bus.call(kService, NetworkManagerClient::ManagerPath, NetworkManagerClient::ManagerInterface,
                                             QStringLiteral("ActivateConnection"),
@@ -897,9 +898,9 @@ private Q_SLOTS:
         QVERIFY(!page->connecting());
 
         // Its profile is found again: after a disconnect, the next tap activates it.
-        page->disconnect();
+        page->disconnectNetwork();
         QTRY_COMPARE_WITH_TIMEOUT(page->view(), WifiState::Lists, 5000);
-        QTRY_COMPARE(page->savedNetworks().size(), 2);
+        QTRY_COMPARE(savedNetworks(page).size(), 2);
         scrollTo(ui, latin1);
         UiHarness::tap(availableRow(ui, latin1));
         QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 3);
@@ -908,10 +909,10 @@ private Q_SLOTS:
 
         // The markup name joined: literal in both lists and in the connected view.
         resetNetwork();
-        const QString profile = addProfile(NetworkManagerSetting::unprotected(QStringLiteral("<b>Cafe</b>")).ser());
+        const QString profile = addProfile(NetworkManagerSetting::unprotected(QByteArrayLiteral("<b>Cafe</b>")).ser());
         ui.screenshot(QStringLiteral("wifi_markup_available"));
         page->setMenuIndex(1);
-        QTRY_COMPARE(page->savedNetworks(), QStringList{QStringLiteral("<b>Cafe</b>")});
+        QTRY_COMPARE(savedNetworks(page), QStringList{QStringLiteral("<b>Cafe</b>")});
         QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiSavedRow0")), QStringLiteral("<b>Cafe</b>"));
         QTRY_VERIFY(ui.find(QStringLiteral("wifiSavedList"))->parentItem()->opacity() == 1.0);
         ui.screenshot(QStringLiteral("wifi_markup_saved"));

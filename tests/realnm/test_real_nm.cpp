@@ -5,6 +5,7 @@
 #include "network/NetworkManagerSetting.h"
 #include "settings/WifiState.h"
 #include "TestEnv.h"
+#include "WifiRows.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -158,8 +159,8 @@ void TestRealNm::addsReadsAndDeletesProfiles()
         bool secured;
     };
     const QList<Case> cases{
-        {NetworkManagerSetting(QStringLiteral("Caf\u00e9 \u00e9tage"), QStringLiteral("correct horse")), true},
-        {NetworkManagerSetting::unprotected(QStringLiteral("Gr\u00fcn open")), false},
+        {NetworkManagerSetting(QStringLiteral("Caf\u00e9 \u00e9tage").toUtf8(), QStringLiteral("correct horse")), true},
+        {NetworkManagerSetting::unprotected(QStringLiteral("Gr\u00fcn open").toUtf8()), false},
     };
     QStringList profiles;
     for (const Case &c : cases) {
@@ -176,16 +177,15 @@ void TestRealNm::addsReadsAndDeletesProfiles()
         nm.getSettings(profile, &context, settings.callback());
         QVERIFY(settings.wait());
         QVERIFY2(settings.reply().ok, qPrintable(settings.reply().error));
-        QString error;
-        const auto read = NetworkManagerSetting::de(settings.reply().value, &error);
-        QVERIFY2(read, qPrintable(error));
-        QCOMPARE(read->wireless.ssid, name);
-        QCOMPARE(read->connection.id, name);
-        QCOMPARE(read->connection.uuid, c.setting.connection.uuid);
-        QCOMPARE(read->security.has_value(), c.secured);
+        const auto read = NetworkManagerSetting::de(settings.reply().value);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.value.wireless.ssid, name);
+        QCOMPARE(read.value.connection.id, name);
+        QCOMPARE(read.value.connection.uuid, c.setting.connection.uuid);
+        QCOMPARE(read.value.security.has_value(), c.secured);
         if (c.secured) {
-            QCOMPARE(read->security->keyMgmt.value_or(QString()), QStringLiteral("wpa-psk"));
-            QCOMPARE(read->security->psk, QStringLiteral("?"));
+            QCOMPARE(read.value.security->keyMgmt.value_or(QString()), QStringLiteral("wpa-psk"));
+            QCOMPARE(read.value.security->psk, QStringLiteral("?"));
             // The daemon keeps the secret to itself.
             const QVariantMap security = settings.reply().value.value(QStringLiteral("802-11-wireless-security")).toMap();
             QVERIFY(!security.contains(QStringLiteral("psk")));
@@ -220,7 +220,7 @@ void TestRealNm::refusesInvalidKeys()
     const int profilesBefore = nmClient().settingsConnections().size();
 
     Waiter<QString> added;
-    nmClient().addConnection(NetworkManagerSetting(QStringLiteral("Home"), password).ser(), &context, added.callback());
+    nmClient().addConnection(NetworkManagerSetting(QByteArrayLiteral("Home"), password).ser(), &context, added.callback());
     QVERIFY(added.wait());
     QVERIFY(!added.reply().ok);
     QVERIFY2(added.reply().error.contains(QStringLiteral("psk")), qPrintable(added.reply().error));
@@ -317,14 +317,14 @@ void TestRealNm::listsProfilesWrittenByOtherTools()
         names.sort();
         return names;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(sorted(page.savedNetworks()),
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(savedNetworks(&page)),
                               (QStringList{QStringLiteral("B\ufffdro-Gast"), QStringLiteral("Campus"), QStringLiteral("Nmcli Net")}),
                               10000);
     // Two more reloads, each seen by a profile it finds.
     for (const QString &name : {QStringLiteral("Later One"), QStringLiteral("Later Two")}) {
         nmcli({QStringLiteral("connection"), QStringLiteral("add"), QStringLiteral("type"), QStringLiteral("wifi"),
                QStringLiteral("con-name"), name, QStringLiteral("ssid"), name});
-        QTRY_VERIFY_WITH_TIMEOUT(page.savedNetworks().contains(name), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(savedNetworks(&page).contains(name), 10000);
     }
     const QStringList lines = out.lines();
     QCOMPARE(lines.filter(bare).size(), 1);

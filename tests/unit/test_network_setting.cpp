@@ -100,8 +100,8 @@ void TestNetworkSetting::writesTheDictionary()
     QFETCH(QStringList, groups);
     QFETCH(QList<Entries>, entries);
 
-    const NetworkManagerSetting setting = secured ? NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("s3cret pw"))
-                                                  : NetworkManagerSetting::unprotected(QStringLiteral("Home"));
+    const NetworkManagerSetting setting = secured ? NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("s3cret pw"))
+                                                  : NetworkManagerSetting::unprotected(QByteArrayLiteral("Home"));
     const ConnectionSettings dict = setting.ser();
     QCOMPARE(dict.groups(), groups);
     for (qsizetype i = 0; i < groups.size(); ++i) {
@@ -118,7 +118,10 @@ void TestNetworkSetting::writesTheDictionary()
         QCOMPARE(keys, expectedKeys);
         QCOMPARE(types, expectedTypes);
     }
-    QCOMPARE(dict.keyCount(), secured ? 10 : 7);
+    qsizetype keyCount = 0;
+    for (const QString &group : dict.groups())
+        keyCount += dict.keys(group).size();
+    QCOMPARE(keyCount, secured ? 10 : 7);
 
     QCOMPARE(dict.value("connection", "type").toString(), QStringLiteral("802-11-wireless"));
     QCOMPARE(dict.value("connection", "id").toString(), QStringLiteral("Home"));
@@ -137,15 +140,15 @@ void TestNetworkSetting::marshalsAsSettingsDictionary()
 {
     ConnectionSettings::registerDBusType();
     QDBusArgument argument;
-    argument << NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).ser();
+    argument << NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("pw")).ser();
     QCOMPARE(argument.currentSignature(), QStringLiteral("a{sa{sv}}"));
 }
 
 void TestNetworkSetting::eachRecordHasItsOwnUuid()
 {
-    const QString a = NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).connection.uuid;
-    const QString b = NetworkManagerSetting(QStringLiteral("Home"), QStringLiteral("pw")).connection.uuid;
-    const QString c = NetworkManagerSetting::unprotected(QStringLiteral("Home")).connection.uuid;
+    const QString a = NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("pw")).connection.uuid;
+    const QString b = NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("pw")).connection.uuid;
+    const QString c = NetworkManagerSetting::unprotected(QByteArrayLiteral("Home")).connection.uuid;
     QVERIFY(a != b && a != c && b != c);
     for (const QString &text : {a, b, c}) {
         QCOMPARE(text.size(), 36);
@@ -159,17 +162,16 @@ void TestNetworkSetting::eachRecordHasItsOwnUuid()
 void TestNetworkSetting::nonAsciiNameRoundTrips()
 {
     const QString name = QStringLiteral("Caf\u00e9 \u00e9tage");
-    const ConnectionSettings dict = NetworkManagerSetting(name, QStringLiteral("pw")).ser();
+    const ConnectionSettings dict = NetworkManagerSetting(name.toUtf8(), QStringLiteral("pw")).ser();
     QCOMPARE(dict.value("802-11-wireless", "ssid").toByteArray(), QByteArray("Caf\xc3\xa9 \xc3\xa9tage"));
     QCOMPARE(dict.value("connection", "id").toString(), name);
 
-    QString error;
-    const auto read = NetworkManagerSetting::de(dict.toVariantMap(), &error);
-    QVERIFY2(read, qPrintable(error));
-    QCOMPARE(read->wireless.ssid, name);
-    QCOMPARE(read->connection.id, name);
-    QVERIFY(read->security);
-    QCOMPARE(read->security->psk, QStringLiteral("?")); // never the key that was written
+    const auto read = NetworkManagerSetting::de(dict.toVariantMap());
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.value.wireless.ssid, name);
+    QCOMPARE(read.value.connection.id, name);
+    QVERIFY(read.value.security);
+    QCOMPARE(read.value.security->psk, QStringLiteral("?")); // never the key that was written
 }
 
 void TestNetworkSetting::reads_data()
@@ -200,23 +202,22 @@ void TestNetworkSetting::reads()
     QFETCH(QVariant, keyMgmt);
     QFETCH(QVariant, authAlg);
 
-    QString error;
-    const auto read = NetworkManagerSetting::de(settings, &error);
-    QVERIFY2(read, qPrintable(error));
-    QCOMPARE(read->connection.id, QStringLiteral("Home"));
-    QCOMPARE(read->connection.type, QStringLiteral("802-11-wireless"));
-    QCOMPARE(read->connection.uuid, QStringLiteral("8a5d1b54-3d5c-4bb6-9a6f-0d0b0b3c3a11"));
-    QCOMPARE(read->wireless.ssid, QStringLiteral("Home"));
-    QCOMPARE(read->wireless.mode, QStringLiteral("infrastructure"));
-    QCOMPARE(read->ipv4.method, QStringLiteral("auto"));
-    QCOMPARE(read->ipv6.method, QStringLiteral("auto"));
-    QCOMPARE(read->security.has_value(), hasSecurity);
+    const auto read = NetworkManagerSetting::de(settings);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.value.connection.id, QStringLiteral("Home"));
+    QCOMPARE(read.value.connection.type, QStringLiteral("802-11-wireless"));
+    QCOMPARE(read.value.connection.uuid, QStringLiteral("8a5d1b54-3d5c-4bb6-9a6f-0d0b0b3c3a11"));
+    QCOMPARE(read.value.wireless.ssid, QStringLiteral("Home"));
+    QCOMPARE(read.value.wireless.mode, QStringLiteral("infrastructure"));
+    QCOMPARE(read.value.ipv4.method, QStringLiteral("auto"));
+    QCOMPARE(read.value.ipv6.method, QStringLiteral("auto"));
+    QCOMPARE(read.value.security.has_value(), hasSecurity);
     if (hasSecurity) {
-        QCOMPARE(read->security->keyMgmt.has_value(), keyMgmt.isValid());
+        QCOMPARE(read.value.security->keyMgmt.has_value(), keyMgmt.isValid());
         if (keyMgmt.isValid())
-            QCOMPARE(*read->security->keyMgmt, keyMgmt.toString());
-        QCOMPARE(read->security->authAlg.has_value(), authAlg.isValid());
-        QCOMPARE(read->security->psk, QStringLiteral("?"));
+            QCOMPARE(*read.value.security->keyMgmt, keyMgmt.toString());
+        QCOMPARE(read.value.security->authAlg.has_value(), authAlg.isValid());
+        QCOMPARE(read.value.security->psk, QStringLiteral("?"));
     }
 }
 
@@ -240,9 +241,9 @@ void TestNetworkSetting::refusesIncompleteOrInvalid_data()
 void TestNetworkSetting::refusesIncompleteOrInvalid()
 {
     QFETCH(QVariantMap, settings);
-    QString error;
-    QVERIFY(!NetworkManagerSetting::de(settings, &error));
-    QVERIFY(!error.isEmpty());
+    const auto read = NetworkManagerSetting::de(settings);
+    QVERIFY(!read.ok);
+    QVERIFY(!read.error.isEmpty());
 }
 
 // An SSID is bytes: a profile whose SSID is not UTF-8 (another tool's, or one joined from an
@@ -264,9 +265,9 @@ void TestNetworkSetting::keepsTheSsidBytes()
     QFETCH(QByteArray, ssid);
     QFETCH(QString, name);
     const auto read = NetworkManagerSetting::de(savedProfile(ssid));
-    QVERIFY(read);
-    QCOMPARE(read->wireless.ssidBytes, ssid);
-    QCOMPARE(read->wireless.ssid, name);
+    QVERIFY(read.ok);
+    QCOMPARE(read.value.wireless.ssidBytes, ssid);
+    QCOMPARE(read.value.wireless.ssid, name);
 
     for (const NetworkManagerSetting &made :
          {NetworkManagerSetting(ssid, QStringLiteral("password1")), NetworkManagerSetting::unprotected(ssid)}) {
@@ -278,7 +279,7 @@ void TestNetworkSetting::keepsTheSsidBytes()
 
 void TestNetworkSetting::debugFormHidesTheKey()
 {
-    const NetworkManagerSetting setting(QStringLiteral("Home"), QStringLiteral("hunter2-secret"));
+    const NetworkManagerSetting setting(QByteArrayLiteral("Home"), QStringLiteral("hunter2-secret"));
     QString text;
     QDebug(&text) << setting << setting.ser();
     QVERIFY(text.contains(QStringLiteral("Home")));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDBusArgument>
+#include <QString>
 #include <QVariant>
 
 // Turns a value as QtDBus hands it over (QDBusArgument, QDBusVariant, QDBusObjectPath...) into
@@ -12,3 +13,7 @@
 //   signatures text, basic values stay as they are.
 QVariant plainDBusValue(const QVariant &value);
 QVariant plainDBusValue(const QDBusArgument &argument);
+
+// A readable form of a received value for error texts, keeping what the plain form drops:
+// text in quotes, variants in <>, arrays in [], structures in (), dictionaries in {}.
+QString describeDBusValue(const QVariant &value);
