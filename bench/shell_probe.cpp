@@ -341,7 +341,6 @@ int main(int argc, char *argv[])
     }
 
     Shell::registerPlugins();
-    Shell::loadFonts();
 
     QQmlApplicationEngine engine;
     Shell::prepareEngine(engine);

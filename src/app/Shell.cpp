@@ -4,6 +4,8 @@
 #include "app/ServiceNotifier.h"
 
 #include "core/Diagnostics.h"
+#include "core/NextFrame.h"
+#include "core/Pages.h"
 #include "core/Preferences.h"
 #include "core/TimeZones.h"
 #include "network/NetworkManagerClient.h"
@@ -13,9 +15,41 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 
+#include <fontconfig/fontconfig.h>
+
 namespace Shell {
+
+namespace {
+
+void addSystemFont(const QString &path)
+{
+    if (!QFile::exists(path) || QFontDatabase::addApplicationFont(path) < 0)
+        printLine(QStringLiteral("Font not found: ") + path);
+}
+
+// Debian installs Material Icons as TrueType, WOFF and WOFF2 under one family, and Qt picks the
+// WOFF2 copy, which FreeType decompresses at every start (several milliseconds before the first
+// frame). The shell reads the TrueType file: fontconfig hides the web copies from this process.
+void preferTrueTypeIcons()
+{
+    static const char rules[] = R"(<?xml version="1.0"?>
+<fontconfig><selectfont><rejectfont>
+  <glob>/usr/share/fonts/woff/material-design-icons-iconfont/*</glob>
+  <glob>/usr/share/fonts/eot/material-design-icons-iconfont/*</glob>
+</rejectfont></selectfont></fontconfig>)";
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules), FcFalse)
+        && FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+}
+
+} // namespace
 
 void registerPlugins()
 {
@@ -31,6 +65,7 @@ void followTimeZone()
 
 void loadFonts()
 {
+    preferTrueTypeIcons();
     const QString appDir = QCoreApplication::applicationDirPath();
     const QStringList fontDirs{QStringLiteral(TAVIK_FONT_DIR), appDir + QStringLiteral("/../share/tavik-shell/fonts")};
     const QStringList bundled{QStringLiteral("AzeretMono_400Regular.ttf"), QStringLiteral("AzeretMono_500Medium.ttf"),
@@ -47,18 +82,18 @@ void loadFonts()
         if (!found)
             printLine(QStringLiteral("Font not found: ") + name);
     }
-    const QStringList system{
-        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
-        QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")};
-    for (const QString &path : system) {
-        if (!QFile::exists(path) || QFontDatabase::addApplicationFont(path) < 0)
-            printLine(QStringLiteral("Font not found: ") + path);
-    }
+    addSystemFont(QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+}
+
+void loadSurveyFonts()
+{
+    addSystemFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
 }
 
 void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Pages::setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavik/src/app/PageList.qml")));
 }
 
 QUrl rootUrl()
@@ -71,11 +106,27 @@ void start(QQmlApplicationEngine &engine)
     // Under systemd: the watchdog is fed from now on, also while NetworkManager is awaited.
     auto *notifier = new ServiceNotifier(&engine);
     notifier->start();
-    nmClient().connectToDaemon(&engine, [&engine, notifier] {
+    // The QML loader thread compiles the interface while the fonts load and NetworkManager
+    // answers; the root is created from that work once both are done.
+    auto *compiling = new QQmlComponent(&engine, rootUrl(), QQmlComponent::Asynchronous, &engine);
+    auto createRoot = [&engine, notifier, compiling] {
+        compiling->deleteLater();
         engine.load(rootUrl());
         const QList<QObject *> roots = engine.rootObjects();
-        notifier->readyAfterFirstFrame(roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst()));
+        auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+        notifier->readyAfterFirstFrame(window);
+        afterNextFrame(window, &engine, [&engine] {
+            Pages::prepare(engine);
+            loadSurveyFonts();
+        });
+    };
+    nmClient().connectToDaemon(&engine, [compiling, createRoot] {
+        if (compiling->isLoading())
+            QObject::connect(compiling, &QQmlComponent::statusChanged, compiling, createRoot, Qt::SingleShotConnection);
+        else
+            createRoot();
     });
+    loadFonts();
 }
 
 } // namespace Shell

@@ -15,19 +15,25 @@ void registerPlugins();
 // Follows changes of the host's time zone (/etc/localtime) for the life of the process.
 void followTimeZone();
 
-// Registers the bundled and system fonts the views use (Azeret Mono, Noto Color Emoji,
-// Material Icons). Missing files are reported, not fatal.
+// Registers the fonts of the first frame: the bundled Azeret Mono and the system's Material
+// Icons. Missing files are reported, not fatal.
 void loadFonts();
 
-// Prepares an engine to load the shell's QML module from its resources.
+// Registers Noto Color Emoji, which only the survey draws (a 10 MB file).
+void loadSurveyFonts();
+
+// Prepares an engine to load the shell's QML module from its resources, and names the document
+// of the pages that the first frame does not show.
 void prepareEngine(QQmlEngine &engine);
 
 // The root view of the shell.
 QUrl rootUrl();
 
-// Loads the root view into engine once the NetworkManager mirror has loaded (or found
-// NetworkManager absent), so that every network read afterwards answers at once. Under
-// systemd it feeds the watchdog from the start and reports ready after the first frame.
+// Creates the root view in engine once the NetworkManager mirror has loaded (or found
+// NetworkManager absent), so that every network read afterwards answers at once. Until then the
+// root is compiled on the QML loader thread while the fonts load. Under systemd it feeds the
+// watchdog from the start and reports ready after the first frame; after that frame it compiles
+// the later pages and registers the survey's emoji font.
 void start(QQmlApplicationEngine &engine);
 
 } // namespace Shell

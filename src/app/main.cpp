@@ -20,7 +20,6 @@ int main(int argc, char *argv[])
 
     Shell::registerPlugins();
     Shell::followTimeZone();
-    Shell::loadFonts();
 
     QQmlApplicationEngine engine;
     Shell::prepareEngine(engine);

@@ -5,5 +5,6 @@ list(APPEND TAVIK_CPP_SOURCES
   src/app/Shell.cpp src/app/Shell.h
 )
 list(APPEND TAVIK_QML_FILES
+  src/app/PageList.qml
   src/app/TavikShell.qml
 )
