@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MyTheme.h"
 
+#include "devices/StatusState.h"
+
 #include <QCoreApplication>
 #include <QQmlEngine>
 
@@ -44,4 +46,19 @@ MyTheme *MyTheme::create(QQmlEngine *, QJSEngine *)
     MyTheme *theme = &instance();
     QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
     return theme;
+}
+
+QColor MyTheme::statusColor(int state) const
+{
+    switch (StatusState(state)) {
+    case StatusState::Good:
+        return statusGood();
+    case StatusState::Warning:
+        return statusWarning();
+    case StatusState::Error:
+        return statusError();
+    case StatusState::Empty:
+        break;
+    }
+    return statusEmpty();
 }

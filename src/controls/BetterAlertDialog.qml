@@ -102,7 +102,7 @@ Popup {
             objectName: "betterAlertDialogContinue"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            width: 140
+            width: CurrentTheme.alertButtonWidth
             label: "Continue"
             color: CurrentTheme.accent
             screenHeight: root.screenHeight

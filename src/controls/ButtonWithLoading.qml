@@ -16,14 +16,14 @@ AbstractButton {
     property bool busy: false
 
     text: "Disconnect"
-    implicitHeight: 75
+    implicitHeight: CurrentTheme.dangerButtonHeight
     implicitWidth: content.implicitWidth + 2 * 32
 
     onClicked: if (typeof callBack === "function") callBack()
 
     background: Rectangle {
         radius: 5
-        color: "#FFFF4949"
+        color: CurrentTheme.dangerButtonBackground
         opacity: root.pressed ? 0.8 : 1
     }
     contentItem: Item {
@@ -36,24 +36,24 @@ AbstractButton {
             SizedLoader {
                 objectName: "buttonWithLoadingSpinner"
                 visible: root.busy
-                width: 28
-                height: 28
-                color: "white"
+                width: CurrentTheme.dangerButtonSpinnerSize
+                height: CurrentTheme.dangerButtonSpinnerSize
+                color: CurrentTheme.onColour
                 anchors.verticalCenter: parent.verticalCenter
             }
             PlainText {
                 objectName: "buttonWithLoadingIcon"
                 visible: !root.busy
                 text: "\ue8ac" // power_settings_new
-                color: "white"
+                color: CurrentTheme.onColour
                 font.family: CurrentTheme.iconFontFamily
-                font.pixelSize: 28
+                font.pixelSize: CurrentTheme.dangerButtonSpinnerSize
                 anchors.verticalCenter: parent.verticalCenter
             }
             PlainText {
                 objectName: "buttonWithLoadingLabel"
                 text: root.text
-                color: "white"
+                color: CurrentTheme.onColour
                 font.pixelSize: 22
                 font.weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter

@@ -29,7 +29,7 @@ AbstractButton {
     background: Rectangle {
         objectName: "iconButtonBackground"
         radius: root.size * 0.2
-        color: !root.enabled ? "#FFF5F5F5"
+        color: !root.enabled ? CurrentTheme.disabledButtonBackground
              : root.pressed ? Qt.rgba(root.backgroundColor.r, root.backgroundColor.g,
                                       root.backgroundColor.b, root.backgroundColor.a * 0.5)
              : root.backgroundColor
@@ -39,7 +39,7 @@ AbstractButton {
     contentItem: PlainText {
         objectName: "iconButtonIcon"
         text: "\ue8b8" // settings
-        color: "white"
+        color: CurrentTheme.onColour
         font.family: CurrentTheme.iconFontFamily
         font.pixelSize: root.iconSize * 1.3
         horizontalAlignment: Text.AlignHCenter

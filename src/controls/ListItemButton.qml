@@ -18,7 +18,7 @@ AbstractButton {
     property string label: ""
 
     text: label
-    implicitHeight: 85
+    implicitHeight: CurrentTheme.menuRowHeight
     implicitWidth: row.implicitWidth + leftPadding + rightPadding
     leftPadding: 24
     rightPadding: 24
@@ -26,9 +26,9 @@ AbstractButton {
     onClicked: if (typeof callBack === "function") callBack()
 
     background: Rectangle {
-        color: root.pressed ? "#FFD6D6D6" : "#FFEAEAEA"
+        color: root.pressed ? CurrentTheme.rowPressedBackground : CurrentTheme.rowBackground
         border.width: 1
-        border.color: "#FFD1D1D1"
+        border.color: CurrentTheme.rowBorder
     }
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -41,16 +41,16 @@ AbstractButton {
                 objectName: "listItemButtonIcon"
                 text: root.iconCode
                 visible: text.length > 0
-                color: "#FF626262"
+                color: CurrentTheme.mutedTextOnLight
                 font.family: CurrentTheme.iconFontFamily
-                font.pixelSize: 28
+                font.pixelSize: CurrentTheme.rowIconSize
                 anchors.verticalCenter: parent.verticalCenter
             }
             PlainText {
                 objectName: "listItemButtonLabel"
                 text: root.label
-                color: "#FF626262"
-                font.pixelSize: 22
+                color: CurrentTheme.mutedTextOnLight
+                font.pixelSize: CurrentTheme.menuRowLabelSize
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

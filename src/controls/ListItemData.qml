@@ -25,9 +25,9 @@ Item {
     /// Trailing text; undefined or null means none.
     property var trailingText: undefined
     property Component trailingElement: null
-    property real fontSize: 25
+    property real fontSize: CurrentTheme.dataRowFontSize
     property int fontWeight: 600
-    property real rowHeight: 120
+    property real rowHeight: CurrentTheme.dataRowHeight
     /// Glyph of the Material Icons font; empty for none.
     property string iconCode: ""
     property string subtitle: ""
@@ -47,7 +47,7 @@ Item {
     signal clicked()
 
     implicitWidth: body.implicitWidth
-    implicitHeight: rowHeight + 10
+    implicitHeight: rowHeight + CurrentTheme.dataRowGap
 
     AbstractButton {
         id: body
@@ -64,8 +64,8 @@ Item {
         }
 
         background: Rectangle {
-            radius: 5
-            color: body.pressed ? "#FFD6D6D6" : "#FFEAEAEA"
+            radius: CurrentTheme.rowRadius
+            color: body.pressed ? CurrentTheme.rowPressedBackground : CurrentTheme.rowBackground
         }
         // Columns: icon, title, trailing part. A trailing text too long for its column moves
         // to a second row under the title.
@@ -88,9 +88,9 @@ Item {
                     objectName: "listItemDataIcon"
                     visible: root.iconCode.length > 0
                     text: root.iconCode
-                    color: "#FF626262"
+                    color: CurrentTheme.mutedTextOnLight
                     font.family: CurrentTheme.iconFontFamily
-                    font.pixelSize: 28
+                    font.pixelSize: CurrentTheme.rowIconSize
                 }
                 ColumnLayout {
                     id: titles
@@ -103,7 +103,7 @@ Item {
                         objectName: "listItemDataTitle"
                         Layout.fillWidth: true
                         text: root.title
-                        color: "#FF626262"
+                        color: CurrentTheme.mutedTextOnLight
                         font.pixelSize: root.fontSize
                         font.weight: root.fontWeight
                         elide: Text.ElideRight
@@ -113,8 +113,8 @@ Item {
                         Layout.fillWidth: true
                         visible: root.subtitle.length > 0
                         text: root.subtitle
-                        color: "#FF626262"
-                        font.pixelSize: 15
+                        color: CurrentTheme.mutedTextOnLight
+                        font.pixelSize: CurrentTheme.rowSubtitleSize
                         elide: Text.ElideRight
                     }
                 }
@@ -123,8 +123,8 @@ Item {
                     Layout.row: 0
                     Layout.column: 2
                     visible: root.busy
-                    Layout.preferredWidth: 28
-                    Layout.preferredHeight: 28
+                    Layout.preferredWidth: CurrentTheme.rowIconSize
+                    Layout.preferredHeight: CurrentTheme.rowIconSize
                 }
                 PlainText {
                     id: trailing
@@ -138,8 +138,8 @@ Item {
                     Layout.fillWidth: root.trailingBelow
                     Layout.alignment: root.trailingBelow ? Qt.AlignLeft | Qt.AlignTop : Qt.AlignRight | Qt.AlignVCenter
                     text: root.hasTrailingText ? TextForm.of(root.trailingText) : ""
-                    color: "#FF626262"
-                    font.pixelSize: 20
+                    color: CurrentTheme.mutedTextOnLight
+                    font.pixelSize: CurrentTheme.rowTrailingSize
                     font.weight: Font.DemiBold
                     wrapMode: root.trailingBelow ? Text.WrapAtWordBoundaryOrAnywhere : Text.NoWrap
                     maximumLineCount: 2

@@ -16,7 +16,7 @@ Item {
     property real screenWidth: Window.width
 
     readonly property real dotSize: screenWidth / 48
-    readonly property color idleColor: "#FFC4C4C4"
+    readonly property color idleColor: CurrentTheme.loadingDotIdle
 
     implicitWidth: dots.implicitWidth
     implicitHeight: dots.implicitHeight

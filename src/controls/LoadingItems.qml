@@ -8,14 +8,14 @@ import Tavik
 Item {
     id: root
     objectName: "loadingItems"
-    implicitWidth: 100
-    implicitHeight: 100
+    implicitWidth: CurrentTheme.loadingItemsSize
+    implicitHeight: CurrentTheme.loadingItemsSize
 
     SizedLoader {
         objectName: "loadingItemsSpinner"
         anchors.centerIn: parent
-        width: 100
-        height: 100
-        strokeWidth: 8
+        width: CurrentTheme.loadingItemsSize
+        height: CurrentTheme.loadingItemsSize
+        strokeWidth: CurrentTheme.loadingItemsStroke
     }
 }

@@ -26,7 +26,7 @@ AbstractButton {
     property string label: buttonModel && buttonModel.title ? buttonModel.title : ""
     property real tileSize: 200
 
-    readonly property color foreground: isActive ? "white" : CurrentTheme.onPrimary
+    readonly property color foreground: isActive ? CurrentTheme.onColour : CurrentTheme.onPrimary
 
     text: label
     enabled: isActive
@@ -37,7 +37,7 @@ AbstractButton {
     onClicked: if (isActive && typeof callBack === "function") callBack()
 
     background: Rectangle {
-        radius: 20
+        radius: CurrentTheme.tileRadius
         color: root.isActive ? root.buttonColor : CurrentTheme.primary
         border.width: root.tileSize * 0.015
         border.color: root.foreground

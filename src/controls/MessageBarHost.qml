@@ -54,15 +54,15 @@ Popup {
     }
 
     enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: CurrentTheme.popupFadeDuration }
     }
     exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: CurrentTheme.popupFadeDuration }
     }
 
     background: Rectangle {
         objectName: "messageBar"
-        color: "#FF323232"
+        color: CurrentTheme.messageBarBackground
         transform: Translate { y: root._dragOffset }
     }
     contentItem: Item {
@@ -77,7 +77,7 @@ Popup {
             anchors.rightMargin: 24
             text: root._text
             transform: Translate { y: root._dragOffset }
-            color: "white"
+            color: CurrentTheme.onColour
             font.pixelSize: 20
             // Error texts from other programs can be whole tracebacks: the bar keeps to three
             // lines so that it never buries the page; the full text is in the log.

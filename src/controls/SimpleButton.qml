@@ -12,7 +12,7 @@ AbstractButton {
 
     property var callBack: null
     property string label: ""
-    property real fontSize: 21
+    property real fontSize: CurrentTheme.simpleButtonFontSize
     property int fontWeight: 600
 
     text: label
@@ -25,14 +25,14 @@ AbstractButton {
     onClicked: if (typeof callBack === "function") callBack()
 
     background: Rectangle {
-        radius: 5
-        color: root.pressed ? "#FFD6D6D6" : "#FFEAEAEA"
+        radius: CurrentTheme.rowRadius
+        color: root.pressed ? CurrentTheme.rowPressedBackground : CurrentTheme.rowBackground
     }
     contentItem: PlainText {
         id: labelText
         objectName: "simpleButtonLabel"
         text: root.label
-        color: "#FF626262"
+        color: CurrentTheme.mutedTextOnLight
         font.pixelSize: root.fontSize
         font.weight: root.fontWeight
         horizontalAlignment: Text.AlignHCenter

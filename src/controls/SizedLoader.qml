@@ -14,7 +14,7 @@ Item {
     /// Arc colour; the theme's accent unless given (the scheme's primary would vanish on the
     /// dark page background).
     property color color: CurrentTheme.accent
-    property real strokeWidth: 4
+    property real strokeWidth: CurrentTheme.spinnerStroke
     /// Whether the arc is turning (false while hidden).
     readonly property bool running: spin.running
 
@@ -46,7 +46,7 @@ Item {
             id: spin
             from: 0
             to: 360
-            duration: 1100
+            duration: CurrentTheme.spinnerTurnDuration
             loops: Animation.Infinite
             running: root.visible && root.width > 0 && root.height > 0
         }

@@ -15,25 +15,16 @@ Rectangle {
     /// Glyph of the Material Icons font, e.g. "\ue63e".
     property string iconCode: ""
 
-    function colorOf(s) {
-        switch (s) {
-        case StatusState.Good: return "#FF33C600"
-        case StatusState.Warning: return "#FFF5B100"
-        case StatusState.Error: return "#FFE40000"
-        default: return "#FF474747"
-        }
-    }
-
     width: diameter
     height: diameter
     radius: diameter / 2
-    color: colorOf(statusState)
+    color: CurrentTheme.statusColor(statusState)
 
     PlainText {
         objectName: "statusIndicatorIcon"
         anchors.centerIn: parent
         text: root.iconCode
-        color: "white"
+        color: CurrentTheme.onColour
         font.family: CurrentTheme.iconFontFamily
         font.pixelSize: root.diameter / 2
     }

@@ -26,7 +26,7 @@ AbstractButton {
     onClicked: if (typeof callBack === "function") callBack()
 
     background: Rectangle {
-        radius: 63
+        radius: CurrentTheme.capsuleRadius
         color: root.color
         opacity: root.pressed ? 0.8 : 1
     }
@@ -34,7 +34,7 @@ AbstractButton {
         id: labelText
         objectName: "thinButtonCapsuleLabel"
         text: root.label
-        color: "white"
+        color: CurrentTheme.onColour
         font.pixelSize: root.screenHeight / 36
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter

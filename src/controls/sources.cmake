@@ -7,6 +7,7 @@ set_source_files_properties(src/controls/NavigateToNextScreen.qml PROPERTIES QT_
 list(APPEND TAVIK_QML_FILES
   src/controls/AlertDialog.qml
   src/controls/BetterAlertDialog.qml
+  src/controls/Fading.qml
   src/controls/ButtonWithLoading.qml
   src/controls/IconButton.qml
   src/controls/ListItemButton.qml

@@ -29,26 +29,27 @@ Rectangle {
     }
 
     // Starts the survey controller and opens the first question above this page.
+    SurveyFlow { id: surveyFlow }
     Component {
         id: surveyStarter
-        SurveyStarter {}
+        SurveyStarter { flow: surveyFlow }
     }
     function openSurvey(crucial) {
         surveyStarter.createObject(page).start(crucial)
     }
 
-    // The settings dialog, made at its first use when the shell has one.
+    // The settings dialog, made at its first use: nothing of the settings pages is built at start.
+    Component {
+        id: settingsPopupComponent
+        SettingsPopup {
+            boxWidth: page.screenWidth * 0.3
+            boxHeight: page.screenHeight
+        }
+    }
     property var settingsPopup: null
     function openSettings() {
-        if (!settingsPopup) {
-            const popup = Qt.createComponent("qrc:/qt/qml/Tavik/src/settings/SettingsPopup.qml")
-            if (popup.status !== Component.Ready)
-                return
-            settingsPopup = popup.createObject(page, {
-                boxWidth: Qt.binding(function() { return page.screenWidth * 0.3 }),
-                boxHeight: Qt.binding(function() { return page.screenHeight })
-            })
-        }
+        if (!settingsPopup)
+            settingsPopup = settingsPopupComponent.createObject(page)
         settingsPopup.show()
     }
     onSettingsRequested: openSettings()
@@ -59,8 +60,8 @@ Rectangle {
         running: home.pulsing
         loops: Animation.Infinite
         alwaysRunToEnd: false
-        NumberAnimation { from: 0; to: 1; duration: 1000 }
-        NumberAnimation { from: 1; to: 0; duration: 1000 }
+        NumberAnimation { from: 0; to: 1; duration: CurrentTheme.pulseDuration }
+        NumberAnimation { from: 1; to: 0; duration: CurrentTheme.pulseDuration }
         onRunningChanged: if (!running) page.pulse = 1
     }
 
@@ -153,18 +154,7 @@ Rectangle {
             readonly property real cell: (width - spacing * (columns - 1)) / columns
 
             Repeater {
-                model: [
-                    { title: "Survey", icon: "\ue8af", color: "#FF33C600" },
-                    { title: "Weigh In", icon: "\uf039", color: "#FF33C600" },
-                    { title: "FollowUp", icon: "\ue92d", color: "#FF02BFD4" },
-                    { title: "Sync Issue", icon: "\ue2c1", color: "#FF33C600" },
-                    { title: "Approach Device", icon: "\ue334", color: "#FF33C600" },
-                    { title: " ", icon: "\ue836", color: "#FF33C600" },
-                    { title: " ", icon: "\ue836", color: "#FF33C600" },
-                    { title: " ", icon: "\ue836", color: "#FF33C600" },
-                    { title: " ", icon: "\ue836", color: "#FF33C600" },
-                    { title: " ", icon: "\ue836", color: "#FF33C600" }
-                ]
+                model: home.tiles
                 delegate: MainMenuButton {
                     required property var modelData
                     required property int index
@@ -175,10 +165,8 @@ Rectangle {
                     labelSize: page.screenWidth / 65
                     label: modelData.title
                     iconCode: modelData.icon
-                    buttonColor: modelData.color
-                    isActive: index === 0 ? home.surveyActive
-                            : index === 1 ? home.weighInActive
-                            : index === 2 ? home.followUpActive : false
+                    buttonColor: CurrentTheme[modelData.litColorRole]
+                    isActive: !!home.tilesOn[index]
                     opacity: isActive ? page.pulse : 1
                     callBack: function() { home.tapTile(index + 1) }
                 }

@@ -325,3 +325,79 @@ void HomeScreenState::updateWatchInfo()
             Q_EMIT watchInfoUpdated();
     });
 }
+
+const QList<HomeScreenState::Tile> &HomeScreenState::tileTable()
+{
+    static const QString lit = QStringLiteral("tileLitBackground");
+    static const QString blank = QStringLiteral(" ");
+    static const QString hollow = QStringLiteral("\ue836");
+    static const QList<Tile> table{
+        {QStringLiteral("Survey"), QStringLiteral("\ue8af"), lit, Tile::Survey},
+        {QStringLiteral("Weigh In"), QStringLiteral("\uf039"), lit, Tile::WeighIn},
+        {QStringLiteral("FollowUp"), QStringLiteral("\ue92d"), QStringLiteral("followUpTileLitBackground"), Tile::FollowUp},
+        {QStringLiteral("Sync Issue"), QStringLiteral("\ue2c1"), lit, Tile::None},
+        {QStringLiteral("Approach Device"), QStringLiteral("\ue334"), lit, Tile::None},
+        {blank, hollow, lit, Tile::None},
+        {blank, hollow, lit, Tile::None},
+        {blank, hollow, lit, Tile::None},
+        {blank, hollow, lit, Tile::None},
+        {blank, hollow, lit, Tile::None},
+    };
+    return table;
+}
+
+QVariantList HomeScreenState::tiles()
+{
+    QVariantList out;
+    for (const Tile &tile : tileTable()) {
+        out << QVariantMap{{QStringLiteral("title"), tile.title},
+                           {QStringLiteral("icon"), tile.icon},
+                           {QStringLiteral("litColorRole"), tile.litColorRole}};
+    }
+    return out;
+}
+
+bool HomeScreenState::tileOn(int position) const
+{
+    if (position < 1 || position > tileTable().size())
+        return false;
+    switch (tileTable().at(position - 1).task) {
+    case Tile::Survey:
+        return m_surveyActive;
+    case Tile::WeighIn:
+        return m_weighInActive;
+    case Tile::FollowUp:
+        return m_followUpActive;
+    case Tile::None:
+        break;
+    }
+    return false;
+}
+
+QVariantList HomeScreenState::tilesOn() const
+{
+    QVariantList out;
+    for (int position = 1; position <= tileTable().size(); ++position)
+        out << tileOn(position);
+    return out;
+}
+
+QString HomeScreenState::protocolStatusText() const
+{
+    return ProtocolRules::statusText(ProtocolRules::lookOf(m_protocolRunning, m_protocolPending));
+}
+
+QString HomeScreenState::protocolLabelColorRole() const
+{
+    return ProtocolRules::labelColorRole(ProtocolRules::lookOf(m_protocolRunning, m_protocolPending));
+}
+
+QString HomeScreenState::protocolStatusColorRole() const
+{
+    return ProtocolRules::statusColorRole(ProtocolRules::lookOf(m_protocolRunning, m_protocolPending));
+}
+
+bool HomeScreenState::protocolStatusPulses() const
+{
+    return ProtocolRules::lookOf(m_protocolRunning, m_protocolPending) == ProtocolRules::Look::Pending;
+}

@@ -7,6 +7,7 @@
 #include <QQmlParserStatus>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <utility>
@@ -47,7 +48,29 @@ class HomeScreenState : public QObject, public QQmlParserStatus
     /// Something on the page pulses (a tile that is on, or the pending protocol text); the
     /// view runs its animation only then.
     Q_PROPERTY(bool pulsing READ pulsing NOTIFY pulsingChanged)
+    /// The ten menu tiles in order, each { title, icon (Material Icons glyph), litColorRole (the
+    /// theme colour of the tile when on) }.
+    Q_PROPERTY(QVariantList tiles READ tiles CONSTANT)
+    /// Per tile, in the order of tiles, whether it is on.
+    Q_PROPERTY(QVariantList tilesOn READ tilesOn NOTIFY tilesChanged)
+    /// The protocol area's status text: "Active", "Tap to start" or "Inactive".
+    Q_PROPERTY(QString protocolStatusText READ protocolStatusText NOTIFY protocolChanged)
+    /// Theme colour roles of the protocol area's label and status text.
+    Q_PROPERTY(QString protocolLabelColorRole READ protocolLabelColorRole NOTIFY protocolChanged)
+    Q_PROPERTY(QString protocolStatusColorRole READ protocolStatusColorRole NOTIFY protocolChanged)
+    /// The status text pulses (the period waits for a tap).
+    Q_PROPERTY(bool protocolStatusPulses READ protocolStatusPulses NOTIFY protocolChanged)
 public:
+    // One menu tile: what it shows and which task lights it (None: never on).
+    struct Tile {
+        QString title;
+        QString icon;
+        QString litColorRole;
+        enum Task { None, Survey, WeighIn, FollowUp } task;
+    };
+    // The menu, position 1 first.
+    static const QList<Tile> &tileTable();
+
     enum Key { SurveyKey, FollowUpKey, WeighInKey };
     Q_ENUM(Key)
 
@@ -68,6 +91,14 @@ public:
     qint64 protocolDateTime() const { return m_protocolDateTime; }
     QString countdownText() const { return m_countdownText; }
     bool pulsing() const;
+    static QVariantList tiles();
+    QVariantList tilesOn() const;
+    // Whether the tile at position (1 to 10) is on.
+    bool tileOn(int position) const;
+    QString protocolStatusText() const;
+    QString protocolLabelColorRole() const;
+    QString protocolStatusColorRole() const;
+    bool protocolStatusPulses() const;
 
     // The clock's texts for an instant.
     static QString formatDateTime(qint64 epochMs); // "hh:mm"

@@ -35,7 +35,7 @@ Popup {
 
     background: Rectangle {
         radius: 8
-        color: "white"
+        color: CurrentTheme.lightSurface
     }
 
     contentItem: Item {
@@ -44,7 +44,7 @@ Popup {
             visible: !weigh.hasReading
             anchors.centerIn: parent
             text: "Whoops"
-            color: "#FF626262"
+            color: CurrentTheme.mutedTextOnLight
             font.pixelSize: dialog.screenHeight / 20
         }
         Column {
@@ -60,7 +60,7 @@ Popup {
                     objectName: "weighHeading"
                     anchors.centerIn: parent
                     text: weigh.heading
-                    color: "white"
+                    color: CurrentTheme.onColour
                     font.bold: true
                     font.pixelSize: dialog.screenHeight / 28
                 }
@@ -71,7 +71,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: weigh.text
-                color: "#FF2F2F2F"
+                color: CurrentTheme.bodyTextOnLight
                 font.pixelSize: dialog.screenHeight / 36
             }
             Image {
@@ -90,7 +90,7 @@ Popup {
                     objectName: "weighWeight"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: weigh.weightText
-                    color: "#FF626262"
+                    color: CurrentTheme.mutedTextOnLight
                     font.pixelSize: dialog.screenHeight / 8
                     font.bold: true
                 }
@@ -98,7 +98,7 @@ Popup {
                     objectName: "weighUnit"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: weigh.unitLabel
-                    color: "#FF626262"
+                    color: CurrentTheme.mutedTextOnLight
                     font.pixelSize: dialog.screenHeight / 30
                 }
             }

@@ -13,10 +13,6 @@ Item {
     property real screenWidth: Window.width
     property real screenHeight: Window.height
 
-    readonly property color green: "#FF6CD402"
-    readonly property color amber: "#FFF5B100"
-    readonly property color grey: "#FF626262"
-
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(row.implicitHeight, screenHeight / 11)
 
@@ -28,17 +24,16 @@ Item {
             objectName: "protocolLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: "Protocol Monitoring"
-            color: area.screenState.protocolRunning ? CurrentTheme.onBackground
-                 : area.screenState.protocolPending ? area.amber : area.grey
+            color: CurrentTheme[area.screenState.protocolLabelColorRole]
             font.pixelSize: area.screenHeight / 28
             font.bold: true
         }
         PlainText {
             objectName: "protocolStatus"
             anchors.verticalCenter: parent.verticalCenter
-            text: area.screenState.protocolRunning ? "Active" : area.screenState.protocolPending ? "Tap to start" : "Inactive"
-            color: area.screenState.protocolRunning ? area.green : area.screenState.protocolPending ? area.amber : area.grey
-            opacity: area.screenState.protocolPending ? area.pulse : 1
+            text: area.screenState.protocolStatusText
+            color: CurrentTheme[area.screenState.protocolStatusColorRole]
+            opacity: area.screenState.protocolStatusPulses ? area.pulse : 1
             font.pixelSize: area.screenHeight / 28
         }
         Rectangle {
@@ -48,12 +43,12 @@ Item {
             width: area.screenWidth / 10
             height: area.screenHeight / 11
             radius: 10
-            color: area.green
+            color: CurrentTheme.protocolActive
             PlainText {
                 objectName: "protocolCountdownText"
                 anchors.centerIn: parent
                 text: area.screenState.countdownText
-                color: "white"
+                color: CurrentTheme.onColour
                 font.bold: true
                 font.pixelSize: area.screenHeight / 16
             }

@@ -4,6 +4,7 @@
 #include "core/Diagnostics.h"
 #include "core/Instants.h"
 #include "core/Preferences.h"
+#include "core/WidgetNavigator.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -42,6 +43,50 @@ QString ProtocolRules::countdownText(qint64 endMs, qint64 nowMs)
     return QString::number(seconds) + QLatin1Char('s');
 }
 
+ProtocolRules::Look ProtocolRules::lookOf(bool running, bool pending)
+{
+    return running ? Look::Active : pending ? Look::Pending : Look::Inactive;
+}
+
+QString ProtocolRules::statusText(Look look)
+{
+    switch (look) {
+    case Look::Active:
+        return QStringLiteral("Active");
+    case Look::Pending:
+        return QStringLiteral("Tap to start");
+    case Look::Inactive:
+        break;
+    }
+    return QStringLiteral("Inactive");
+}
+
+QString ProtocolRules::labelColorRole(Look look)
+{
+    switch (look) {
+    case Look::Active:
+        return QStringLiteral("onBackground");
+    case Look::Pending:
+        return QStringLiteral("protocolPending");
+    case Look::Inactive:
+        break;
+    }
+    return QStringLiteral("protocolInactive");
+}
+
+QString ProtocolRules::statusColorRole(Look look)
+{
+    switch (look) {
+    case Look::Active:
+        return QStringLiteral("protocolActive");
+    case Look::Pending:
+        return QStringLiteral("protocolPending");
+    case Look::Inactive:
+        break;
+    }
+    return QStringLiteral("protocolInactive");
+}
+
 ProtocolMonitor::ProtocolMonitor(QObject *parent)
     : QObject(parent)
 {
@@ -58,4 +103,16 @@ ProtocolMonitor *ProtocolMonitor::create(QQmlEngine *, QJSEngine *)
     ProtocolMonitor *monitor = &instance();
     QQmlEngine::setObjectOwnership(monitor, QQmlEngine::CppOwnership);
     return monitor;
+}
+
+void ProtocolMonitor::startFromSurveyOffer()
+{
+    ::SetProtocolStart();
+    WidgetNavigator::instance().raiseRefreshPref();
+}
+
+void ProtocolMonitor::deferFromSurveyOffer()
+{
+    ::SetProtocolLater();
+    WidgetNavigator::instance().raiseRefreshPref();
 }

@@ -26,12 +26,7 @@ Item {
         anchors.topMargin: 10
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: [
-            { name: "aboutDeviceId", icon: "\ue30a", label: "Device Id" },
-            { name: "aboutService", icon: "\ue8bf", label: "Tavik Service" },
-            { name: "aboutCloud", icon: "\ue2bd", label: "Marventide Cloud" },
-            { name: "aboutShell", icon: "\ue5c3", label: "Tavik Shell" }
-        ]
+        model: about.rows
         delegate: ListItemData {
             required property var modelData
             required property int index
@@ -41,16 +36,9 @@ Item {
             title: modelData.label
             fontSize: 20
             fontWeight: 500
-            trailingText: {
-                switch (index) {
-                case 0: return about.deviceId.length > 0 ? about.deviceId : undefined
-                case 1: return about.serviceVersion.length > 0 ? about.serviceVersion : undefined
-                case 3: return about.shellVersion.length > 0 ? about.shellVersion : undefined
-                default: return undefined
-                }
-            }
-            trailingElement: index === 2 && about.cloudReady ? cloudMark : null
-            callBack: index === 2 ? function () { about.connectCloudQR() } : null
+            trailingText: about.rowValues[index]
+            trailingElement: about.rowMarked[index] ? cloudMark : null
+            callBack: modelData.tappable ? function () { about.tapRow(index) } : null
         }
     }
 
@@ -59,7 +47,7 @@ Item {
         PlainText {
             objectName: "aboutCloudMark"
             text: "\ue86c"
-            color: "#FF4CAF50"
+            color: CurrentTheme.cloudReadyMark
             font.family: CurrentTheme.iconFontFamily
             font.pixelSize: 30
         }

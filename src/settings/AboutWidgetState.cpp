@@ -58,3 +58,36 @@ QString AboutWidgetState::qrPayload() const
 {
     return CloudSettings::payload();
 }
+
+QVariantList AboutWidgetState::rows()
+{
+    const auto row = [](const char *name, const char *icon, const char *label, bool tappable) {
+        return QVariantMap{{QStringLiteral("name"), QString::fromUtf8(name)},
+                           {QStringLiteral("icon"), QString::fromUtf8(icon)},
+                           {QStringLiteral("label"), QString::fromUtf8(label)},
+                           {QStringLiteral("tappable"), tappable}};
+    };
+    // In the order of Row.
+    return {row("aboutDeviceId", "\ue30a", "Device Id", false),
+            row("aboutService", "\ue8bf", "Tavik Service", false),
+            row("aboutCloud", "\ue2bd", "Marventide Cloud", true),
+            row("aboutShell", "\ue5c3", "Tavik Shell", false)};
+}
+
+QVariantList AboutWidgetState::rowValues() const
+{
+    // An empty value is still loading: the row shows its spinner.
+    const auto value = [](const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    return {value(m_deviceId), value(m_serviceVersion), QVariant(), value(m_shellVersion)};
+}
+
+QVariantList AboutWidgetState::rowMarked() const
+{
+    return {false, false, m_cloudReady, false};
+}
+
+void AboutWidgetState::tapRow(int index)
+{
+    if (index == CloudRow)
+        connectCloudQR();
+}

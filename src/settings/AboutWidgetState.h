@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The about page's rows, filling in after the page opens: device id at once, shell version at
@@ -20,7 +21,16 @@ class AboutWidgetState : public QObject
     Q_PROPERTY(QString shellVersion READ shellVersion NOTIFY changed)
     /// The cloud row shows its mark and accepts taps.
     Q_PROPERTY(bool cloudReady READ cloudReady NOTIFY changed)
+    /// The page's rows in order, each { name (objectName), icon, label, tappable }.
+    Q_PROPERTY(QVariantList rows READ rows CONSTANT)
+    /// Per row, the trailing value: text, or undefined while it is loading or the row has none.
+    Q_PROPERTY(QVariantList rowValues READ rowValues NOTIFY changed)
+    /// Per row, whether it shows the ready mark instead of a value.
+    Q_PROPERTY(QVariantList rowMarked READ rowMarked NOTIFY changed)
 public:
+    enum Row { DeviceIdRow, ServiceRow, CloudRow, ShellRow };
+    Q_ENUM(Row)
+
     static inline const QString machineId = QStringLiteral("abd-01");
     static inline const QString version = QStringLiteral("v0.1.2");
 
@@ -30,10 +40,15 @@ public:
     QString serviceVersion() const { return m_serviceVersion; }
     QString shellVersion() const { return m_shellVersion; }
     bool cloudReady() const { return m_cloudReady; }
+    static QVariantList rows();
+    QVariantList rowValues() const;
+    QVariantList rowMarked() const;
 
     void loadMachineId();
     /// The cloud row's tap: asks for the passcode page once the row is ready.
     Q_INVOKABLE void connectCloudQR();
+    /// A tap on the row at index; only the cloud row answers.
+    Q_INVOKABLE void tapRow(int index);
     /// Six digits from the passcode page: answers with verification(), and on a match asks
     /// for the QR dialog.
     Q_INVOKABLE void onPasscodeEntered(const QString &code);

@@ -20,21 +20,15 @@ Item {
         deviceType: root.deviceType
     }
 
-    component Fading: Item {
-        property bool shown: false
-        anchors.fill: parent
-        opacity: shown ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-    }
-
     Fading {
+        anchors.fill: parent
         objectName: "devicesWaiting"
         shown: devices.view === DevicesWidgetState.Waiting
         LoadingItems { anchors.fill: parent }
     }
 
     Fading {
+        anchors.fill: parent
         shown: devices.view === DevicesWidgetState.List
         ListView {
             objectName: "devicesList"
@@ -59,6 +53,7 @@ Item {
     }
 
     Fading {
+        anchors.fill: parent
         objectName: "devicesPaired"
         shown: devices.view === DevicesWidgetState.Paired
         ColumnLayout {
@@ -71,21 +66,21 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: 150
                 implicitHeight: 80
-                radius: 5
-                color: "#FFEAEAEA"
+                radius: CurrentTheme.rowRadius
+                color: CurrentTheme.rowBackground
                 RowLayout {
                     anchors.centerIn: parent
                     spacing: 8
                     PlainText {
                         text: devices.deviceIcon
-                        color: "#FF626262"
+                        color: CurrentTheme.mutedTextOnLight
                         font.family: CurrentTheme.iconFontFamily
-                        font.pixelSize: 28
+                        font.pixelSize: CurrentTheme.rowIconSize
                     }
                     PlainText {
                         objectName: "pairedTitle"
                         text: devices.pairedTitle
-                        color: "#FF626262"
+                        color: CurrentTheme.mutedTextOnLight
                         font.pixelSize: 22
                         font.weight: Font.Medium
                     }
@@ -112,9 +107,9 @@ Item {
         id: deviceIcon
         PlainText {
             text: devices.deviceIcon
-            color: "#FF626262"
+            color: CurrentTheme.mutedTextOnLight
             font.family: CurrentTheme.iconFontFamily
-            font.pixelSize: 28
+            font.pixelSize: CurrentTheme.rowIconSize
         }
     }
 }

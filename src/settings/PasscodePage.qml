@@ -49,7 +49,7 @@ Popup {
     padding: 0
     onClosed: code = ""
 
-    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.8) }
+    background: Rectangle { color: CurrentTheme.scrim }
 
     contentItem: Item {
         ColumnLayout {
@@ -60,7 +60,7 @@ Popup {
                 objectName: "passcodeTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Enter App Passcode"
-                color: "white"
+                color: CurrentTheme.textOnScrim
                 font.pixelSize: 28
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -82,19 +82,22 @@ Popup {
                             height: 20
                             radius: 10
                             border.width: 1
-                            border.color: "white"
-                            color: index < root.code.length ? "white" : "transparent"
+                            border.color: CurrentTheme.textOnScrim
+                            color: index < root.code.length ? CurrentTheme.textOnScrim : "transparent"
                         }
                     }
                 }
                 SequentialAnimation {
                     id: shake
                     loops: 1
-                    NumberAnimation { target: dots; property: "x"; to: -16; duration: 62 }
-                    NumberAnimation { target: dots; property: "x"; to: 16; duration: 125 }
-                    NumberAnimation { target: dots; property: "x"; to: -12; duration: 125 }
-                    NumberAnimation { target: dots; property: "x"; to: 8; duration: 125 }
-                    NumberAnimation { target: dots; property: "x"; to: 0; duration: 63 }
+                    // Four swings; the first and the last share one between them.
+                    readonly property int step: CurrentTheme.shakeDuration / 4
+                    readonly property int edgeStep: Math.floor(step / 2)
+                    NumberAnimation { target: dots; property: "x"; to: -16; duration: shake.edgeStep }
+                    NumberAnimation { target: dots; property: "x"; to: 16; duration: shake.step }
+                    NumberAnimation { target: dots; property: "x"; to: -12; duration: shake.step }
+                    NumberAnimation { target: dots; property: "x"; to: 8; duration: shake.step }
+                    NumberAnimation { target: dots; property: "x"; to: 0; duration: shake.step - shake.edgeStep }
                 }
             }
 
@@ -115,13 +118,13 @@ Popup {
                             onClicked: root.press(parent.modelData)
                             background: Rectangle {
                                 radius: width / 2
-                                color: parent.pressed ? "#FFDDDDDD" : "white"
+                                color: parent.pressed ? CurrentTheme.passcodeKeyPressed : CurrentTheme.passcodeKey
                                 border.width: 1
-                                border.color: Qt.rgba(0, 0, 0, 0.3)
+                                border.color: CurrentTheme.passcodeKeyBorder
                             }
                             contentItem: PlainText {
                                 text: parent.parent.modelData
-                                color: "black"
+                                color: CurrentTheme.textOnLight
                                 font.pixelSize: 30
                                 font.weight: Font.Medium
                                 horizontalAlignment: Text.AlignHCenter
@@ -141,7 +144,7 @@ Popup {
                             background: Item {}
                             contentItem: PlainText {
                                 text: parent.parent.modelData === "cancel" ? "Cancel" : "Delete"
-                                color: "white"
+                                color: CurrentTheme.textOnScrim
                                 font.pixelSize: 16
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter

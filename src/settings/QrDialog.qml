@@ -36,7 +36,7 @@ Popup {
             action()
     }
 
-    background: Rectangle { color: "white"; radius: 20 }
+    background: Rectangle { color: CurrentTheme.lightSurface; radius: 20 }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -45,7 +45,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 15
             text: "Scan QR using the TavikConnect app"
-            color: "black"
+            color: CurrentTheme.textOnLight
             font.pixelSize: 20
             font.weight: Font.Normal
             wrapMode: Text.WordWrap
@@ -54,9 +54,9 @@ Popup {
         QrCodeItem {
             objectName: "qrCode"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 200
-            implicitHeight: 200
-            quietZone: 10
+            implicitWidth: CurrentTheme.qrCodeSize
+            implicitHeight: CurrentTheme.qrCodeSize
+            quietZone: CurrentTheme.qrQuietZone
             text: root.opened || root.visible ? root.payload : ""
         }
         Item { implicitHeight: 10 }
@@ -68,7 +68,7 @@ Popup {
             background: Item {}
             contentItem: PlainText {
                 text: "Done"
-                color: "black"
+                color: CurrentTheme.textOnLight
                 font.pixelSize: 18
                 font.weight: Font.Bold
             }

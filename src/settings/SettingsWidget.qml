@@ -17,24 +17,7 @@ Item {
     readonly property bool isSubPage: page !== null
     readonly property real screenHeight: Window.height
 
-    // Icon glyph, label and target of each entry; the last entry switches nothing. A target
-    // is plain data ({ page, heading }) that SwitcherWidget turns into a page: the navigator
-    // keeps past targets, and plain data cannot outlive what it points to.
-    readonly property var settingsList: [
-        { icon: "\ue334", label: "Biosensor", target: { page: "biosensor", heading: "Biosensor" } },
-        { icon: "\uf039", label: "Scale", target: { page: "scale", heading: "Scale" } },
-        { icon: "\ue63e", label: "Wifi", target: { page: "wifi", heading: "Wifi" } },
-        { icon: "\ue8ac", label: "Power", target: { page: "power", heading: "Power" } },
-        { icon: "\ue88f", label: "About", target: { page: "about", heading: "About" } },
-        { icon: "\ue423", label: "Activate Protocol", target: null }
-    ]
-
-    function selectEntry(i) {
-        if (i === settingsList.length - 1)
-            WidgetNavigator.raiseStartTest()
-        else
-            WidgetNavigator.pushRoute(settingsList[i].target)
-    }
+    SettingsMenuState { id: menu }
 
     ColumnLayout {
         anchors.fill: parent
@@ -74,7 +57,7 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             header: Item { width: 1; height: 40 }
-            model: root.settingsList
+            model: menu.entries
             delegate: ListItemButton {
                 required property var modelData
                 required property int index
@@ -82,7 +65,7 @@ Item {
                 width: ListView.view.width
                 iconCode: modelData.icon
                 label: modelData.label
-                callBack: function () { root.selectEntry(index) }
+                callBack: function () { menu.select(index) }
             }
         }
     }

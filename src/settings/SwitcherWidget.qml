@@ -5,10 +5,7 @@ import Tavik
 
 // Shows one settings page at a time and lets the menu switch it through WidgetNavigator:
 // the new page slides up from 1.5 page heights below while the old one slides down and out,
-// both in 200 ms. The callback is registered for this switcher's life only.
-//
-// Wi-Fi hook: when src/settings/WifiWidget.qml is part of the module, the "Wifi" entry shows a
-// WifiWidget; until then it shows a placeholder page ("wifiPlaceholder").
+// both in the same time. The callback is registered for this switcher's life only.
 StackView {
     id: stack
     objectName: "switcherWidget"
@@ -16,10 +13,10 @@ StackView {
     initialItem: Settings {}
 
     replaceEnter: Transition {
-        NumberAnimation { property: "y"; from: stack.height * 1.5; to: 0; duration: 200; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "y"; from: stack.height * 1.5; to: 0; duration: CurrentTheme.pageSwitchDuration; easing.type: Easing.OutCubic }
     }
     replaceExit: Transition {
-        NumberAnimation { property: "y"; from: 0; to: stack.height * 1.5; duration: 200; easing.type: Easing.InCubic }
+        NumberAnimation { property: "y"; from: 0; to: stack.height * 1.5; duration: CurrentTheme.pageSwitchDuration; easing.type: Easing.InCubic }
     }
 
     // target: { page: "biosensor" | "scale" | "wifi" | "power" | "about", heading }.
@@ -33,10 +30,7 @@ StackView {
         switch (name) {
         case "biosensor": return biosensorPage
         case "scale": return scalePage
-        case "wifi": {
-            const wifi = Qt.createComponent("WifiWidget.qml")
-            return wifi.status === Component.Ready ? wifi : wifiPlaceholder
-        }
+        case "wifi": return wifiPage
         case "power": return powerPage
         case "about": return aboutPage
         }
@@ -51,19 +45,5 @@ StackView {
     Component { id: scalePage; DevicesWidget { deviceType: DevicesWidgetState.Scale } }
     Component { id: powerPage; PowerWidget {} }
     Component { id: aboutPage; AboutWidget {} }
-    Component {
-        id: wifiPlaceholder
-        Item {
-            objectName: "wifiPlaceholder"
-            PlainText {
-                anchors.centerIn: parent
-                width: parent.width - 32
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: "Wi-Fi settings are not available yet"
-                color: CurrentTheme.onBackground
-                font.pixelSize: 20
-            }
-        }
-    }
+    Component { id: wifiPage; WifiWidget {} }
 }

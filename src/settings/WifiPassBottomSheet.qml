@@ -61,10 +61,10 @@ Popup {
     background: Item {}
 
     enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: CurrentTheme.popupFadeDuration }
     }
     exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: CurrentTheme.popupFadeDuration }
     }
 
     contentItem: Column {
@@ -77,7 +77,7 @@ Popup {
             width: 350
             height: panelContent.implicitHeight + 2 * 20
             radius: 16
-            color: "white"
+            color: CurrentTheme.lightSurface
 
             DragHandler {
                 id: drag
@@ -101,7 +101,7 @@ Popup {
                 onClicked: root.close()
                 contentItem: PlainText {
                     text: "\ue5c9" // cancel
-                    color: "#FF626262"
+                    color: CurrentTheme.mutedTextOnLight
                     font.family: CurrentTheme.iconFontFamily
                     font.pixelSize: 30
                     horizontalAlignment: Text.AlignHCenter
@@ -121,7 +121,7 @@ Popup {
                 PlainText {
                     objectName: "wifiPassTitle"
                     text: "Connecting to"
-                    color: "#FF626262"
+                    color: CurrentTheme.mutedTextOnLight
                     font.pixelSize: 18
                 }
                 PlainText {
@@ -129,7 +129,7 @@ Popup {
                     Layout.fillWidth: true
                     Layout.rightMargin: 30
                     text: root.ssid
-                    color: "black"
+                    color: CurrentTheme.textOnLight
                     font.pixelSize: 24
                     font.weight: Font.DemiBold
                     // A long name takes a second line before it is cut.
@@ -141,7 +141,7 @@ Popup {
                     objectName: "wifiPassIncorrect"
                     visible: root.reEnterPassword
                     text: "Incorrect password! Please Re-enter"
-                    color: "#FFE40000"
+                    color: CurrentTheme.errorTextOnLight
                     font.pixelSize: 16
                 }
                 TextField {
@@ -150,8 +150,8 @@ Popup {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 300
                     placeholderText: "Password"
-                    placeholderTextColor: "#FF9E9E9E"
-                    color: "black"
+                    placeholderTextColor: CurrentTheme.placeholderText
+                    color: CurrentTheme.textOnLight
                     font.pixelSize: 20
                     rightPadding: eye.width + 8
                     echoMode: eye.plain ? TextInput.Normal : TextInput.Password
@@ -160,9 +160,9 @@ Popup {
                     onAccepted: root.connectNow()
                     background: Rectangle {
                         radius: 5
-                        color: "#FFF5F5F5"
+                        color: CurrentTheme.fieldBackground
                         border.width: field.activeFocus ? 2 : 1
-                        border.color: field.activeFocus ? CurrentTheme.accent : "#FFD1D1D1"
+                        border.color: field.activeFocus ? CurrentTheme.accent : CurrentTheme.fieldBorder
                     }
 
                     AbstractButton {
@@ -178,7 +178,7 @@ Popup {
                         contentItem: PlainText {
                             // An open eye while the text shows, a crossed-out one while masked.
                             text: eye.plain ? "\ue8f4" : "\ue8f5"
-                            color: "#FF626262"
+                            color: CurrentTheme.mutedTextOnLight
                             font.family: CurrentTheme.iconFontFamily
                             font.pixelSize: 24
                             horizontalAlignment: Text.AlignHCenter
@@ -202,7 +202,7 @@ Popup {
             objectName: "wifiPassKeyboardArea"
             width: root.width
             height: root.screenHeight * 0.45
-            color: "#FF1E1E1E"
+            color: CurrentTheme.keyboardBackground
             clip: true
 
             InputPanel {
@@ -239,7 +239,7 @@ Popup {
 
     Component {
         id: keyboardBackground
-        Rectangle { color: "#FF1E1E1E" }
+        Rectangle { color: CurrentTheme.keyboardBackground }
     }
 
     Component {
@@ -250,11 +250,11 @@ Popup {
                 anchors.fill: parent
                 anchors.margins: 6
                 radius: 6
-                color: kp.control.pressed ? "#FF5A5A5A" : "#FF333333"
+                color: kp.control.pressed ? CurrentTheme.keyPressedBackground : CurrentTheme.keyBackground
                 PlainText {
                     anchors.centerIn: parent
                     text: kp.control.displayText
-                    color: "white"
+                    color: CurrentTheme.onColour
                     font.pixelSize: 20
                     font.capitalization: kp.control.uppercased ? Font.AllUppercase : Font.MixedCase
                     opacity: kp.control.enabled ? 1 : 0.4

@@ -93,14 +93,6 @@ Item {
         }
     }
 
-    component Fading: Item {
-        property bool shown: false
-        opacity: shown ? 1 : 0
-        visible: opacity > 0
-        enabled: shown
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-    }
-
     component WifiIcon: Item {
         property bool secured: false
         implicitWidth: 34
@@ -109,9 +101,9 @@ Item {
             anchors.centerIn: parent
             // Full bars: the symbol does not follow the strength.
             text: parent.secured ? "\ue1d9" : "\ue1d8"
-            color: "#FF626262"
+            color: CurrentTheme.mutedTextOnLight
             font.family: CurrentTheme.iconFontFamily
-            font.pixelSize: 28
+            font.pixelSize: CurrentTheme.rowIconSize
         }
     }
 
@@ -147,7 +139,7 @@ Item {
                 implicitWidth: segmentWidth * 2 + 8
                 implicitHeight: 56
                 radius: 10
-                color: "#FFEAEAEA"
+                color: CurrentTheme.rowBackground
 
                 Rectangle {
                     x: 4 + wifi.menuIndex * selector.segmentWidth
@@ -155,8 +147,8 @@ Item {
                     width: selector.segmentWidth
                     height: selector.height - 8
                     radius: 8
-                    color: "white"
-                    Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                    color: CurrentTheme.lightSurface
+                    Behavior on x { NumberAnimation { duration: CurrentTheme.selectorSlideDuration; easing.type: Easing.OutCubic } }
                 }
                 Row {
                     x: 4
@@ -173,7 +165,7 @@ Item {
                             background: Item {}
                             contentItem: PlainText {
                                 text: modelData
-                                color: "black"
+                                color: CurrentTheme.textOnLight
                                 font.pixelSize: 22
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
@@ -272,8 +264,8 @@ Item {
                 objectName: "wifiPairedCard"
                 Layout.fillWidth: true
                 implicitHeight: 80
-                radius: 5
-                color: "#FFEAEAEA"
+                radius: CurrentTheme.rowRadius
+                color: CurrentTheme.rowBackground
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 20
@@ -281,7 +273,7 @@ Item {
                     spacing: 12
                     PlainText {
                         text: "\ue63e" // wifi
-                        color: "#FF626262"
+                        color: CurrentTheme.mutedTextOnLight
                         font.family: CurrentTheme.iconFontFamily
                         font.pixelSize: 30
                     }
@@ -289,7 +281,7 @@ Item {
                         objectName: "wifiPairedName"
                         Layout.fillWidth: true
                         text: wifi.pairedName
-                        color: "#FF626262"
+                        color: CurrentTheme.mutedTextOnLight
                         font.pixelSize: 24
                         font.weight: Font.DemiBold
                         elide: Text.ElideMiddle
@@ -309,9 +301,9 @@ Item {
                             background: Item {}
                             contentItem: PlainText {
                                 text: "\ue872" // delete
-                                color: "#FF626262"
+                                color: CurrentTheme.mutedTextOnLight
                                 font.family: CurrentTheme.iconFontFamily
-                                font.pixelSize: 28
+                                font.pixelSize: CurrentTheme.rowIconSize
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                             }
@@ -357,9 +349,9 @@ Item {
         id: trashIcon
         PlainText {
             text: "\ue872" // delete
-            color: "#FF626262"
+            color: CurrentTheme.mutedTextOnLight
             font.family: CurrentTheme.iconFontFamily
-            font.pixelSize: 28
+            font.pixelSize: CurrentTheme.rowIconSize
         }
     }
 }

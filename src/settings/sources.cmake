@@ -5,6 +5,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/settings/DeviceListModel.cpp src/settings/DeviceListModel.h
   src/settings/DevicesWidgetState.cpp src/settings/DevicesWidgetState.h
   src/settings/PowerWidgetState.cpp src/settings/PowerWidgetState.h
+  src/settings/SettingsMenuState.cpp src/settings/SettingsMenuState.h
   src/settings/WifiListModel.cpp src/settings/WifiListModel.h
   src/settings/WifiState.cpp src/settings/WifiState.h
 )

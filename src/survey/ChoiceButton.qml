@@ -18,7 +18,6 @@ Item {
     signal pressed()
 
     readonly property bool emoji: !!choice.hasIcon
-    readonly property color amber: "#FFF5B100"
 
     implicitWidth: emoji ? buttonWidth + 30 : buttonWidth * 1.7
     implicitHeight: emoji ? buttonHeight : buttonHeight / 2
@@ -41,7 +40,7 @@ Item {
             wrapMode: Text.Wrap
             elide: Text.ElideRight
             text: button.choice.label || ""
-            color: button.selected ? "white" : "#FF3F3F3F"
+            color: button.selected ? CurrentTheme.onColour : CurrentTheme.choiceLabel
             font.pixelSize: button.fontSize
             font.weight: Font.DemiBold
         }
@@ -50,7 +49,7 @@ Item {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: button.buttonWidth / 15
-            color: button.amber
+            color: CurrentTheme.choiceMarkStrip
         }
     }
 
@@ -61,7 +60,7 @@ Item {
         width: Math.min(button.width, button.buttonWidth + 30)
         height: button.height
         radius: button.buttonHeight / 10
-        color: "#FFE4E4E4"
+        color: CurrentTheme.choiceEmojiFrame
         Rectangle {
             objectName: "choiceEmojiBox"
             anchors.fill: parent
@@ -86,7 +85,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
                     text: button.choice.label || ""
-                    color: button.selected ? CurrentTheme.onBackground : "black"
+                    color: button.selected ? CurrentTheme.onBackground : CurrentTheme.textOnLight
                     font.pixelSize: button.fontSize
                     font.weight: Font.DemiBold
                 }
@@ -96,7 +95,7 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: button.buttonHeight / 12
-                color: button.amber
+                color: CurrentTheme.choiceMarkStrip
             }
         }
     }

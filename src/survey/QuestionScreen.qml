@@ -15,20 +15,19 @@ Rectangle {
     readonly property real screenWidth: width
     readonly property real screenHeight: height
     readonly property var question: SurveyController.currentQuestion
+    /// The SurveyFlow that opened this page.
+    property var flow: null
 
     function previous() {
         const stack = page.StackView.view
-        if (SurveyController.currentIndex !== 0) {
-            SurveyController.movePrevious()
-            stack.replace(page, Qt.resolvedUrl("QuestionScreen.qml"))
-        } else {
-            // Leaving from the first question ends the survey without grading.
-            stack.pop()
-        }
+        if (SurveyController.movePrevious())
+            page.flow.showQuestion(page)
+        else
+            stack.pop() // from the first question: the survey ends without grading
     }
 
     function next() {
-        page.StackView.view.replace(page, Qt.resolvedUrl("ResponseScreen.qml"))
+        page.flow.showResponses(page)
     }
 
     Rectangle {

@@ -18,23 +18,25 @@ Rectangle {
     readonly property var question: SurveyController.currentQuestion
     readonly property bool textOnly: !!question.textOnly
     readonly property alias screenState: responseState
+    /// The SurveyFlow that opened this page.
+    property var flow: null
 
     ResponseScreenState {
         id: responseState
         objectName: "responseScreenState"
-        onMessageRequested: (text) => TransientMessages.show(text, 4000)
+        onMessageRequested: (text) => TransientMessages.show(text, CurrentTheme.messageDuration)
     }
     Component.onCompleted: responseState.open()
 
     function previous() {
         // Marks not confirmed are dropped: the next opening rebuilds them from the answer.
-        page.StackView.view.replace(page, Qt.resolvedUrl("QuestionScreen.qml"))
+        page.flow.showQuestion(page)
     }
 
     function confirm() {
         switch (responseState.confirm()) {
         case ResponseScreenState.NextQuestion:
-            page.StackView.view.replace(page, Qt.resolvedUrl("QuestionScreen.qml"))
+            page.flow.showQuestion(page)
             break
         case ResponseScreenState.MonitoringOffer:
             page.offerMonitoring()
@@ -46,37 +48,35 @@ Rectangle {
     }
 
     function showThankYou() {
-        page.StackView.view.replace(page, Qt.resolvedUrl("ThankYouScreen.qml"))
+        page.flow.showThankYou(page)
     }
 
     // The 48-hour monitoring offer at the end of a normal survey; either choice stores the
     // protocol preference and tells the home screen to reload it. Grading has already run, so
     // the survey ends on the thank-you page however the offer closes (a tap outside as well).
     function offerMonitoring() {
-        const component = Qt.createComponent("qrc:/qt/qml/Tavik/src/home/WtachDialog.qml")
-        if (component.status !== Component.Ready) {
-            Diagnostics.print("Monitoring offer unavailable: " + component.errorString())
-            page.showThankYou()
-            return
-        }
-        const dialog = component.createObject(T.Overlay.overlay, {
-            parent: T.Overlay.overlay,
-            laterAction: function() {
-                ProtocolMonitor.SetProtocolLater()
-                WidgetNavigator.raiseRefreshPref()
-                dialog.close()
-            },
-            startAction: function() {
-                ProtocolMonitor.SetProtocolStart()
-                WidgetNavigator.raiseRefreshPref()
-                dialog.close()
-            }
-        })
+        const dialog = offerComponent.createObject(T.Overlay.overlay)
         dialog.closed.connect(function() {
             dialog.destroy()
             page.showThankYou()
         })
         dialog.open()
+    }
+
+    Component {
+        id: offerComponent
+        WtachDialog {
+            id: offer
+            parent: T.Overlay.overlay
+            laterAction: function() {
+                ProtocolMonitor.deferFromSurveyOffer()
+                offer.close()
+            }
+            startAction: function() {
+                ProtocolMonitor.startFromSurveyOffer()
+                offer.close()
+            }
+        }
     }
 
     Row {
@@ -168,7 +168,7 @@ Rectangle {
             text: " Next"
             forward: true
             // Grey while nothing is marked; it still takes taps (and says what is missing).
-            color: responseState.hasSelection ? CurrentTheme.accent : "#FFE5E5E5"
+            color: responseState.hasSelection ? CurrentTheme.accent : CurrentTheme.surveyNextIdle
             screenWidth: page.screenWidth
             screenHeight: page.screenHeight
             onClicked: page.confirm()

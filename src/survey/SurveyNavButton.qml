@@ -26,14 +26,14 @@ Rectangle {
         PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.forward ? "\ue5c8" : "\ue5c4"
-            color: "white"
+            color: CurrentTheme.onColour
             font.family: CurrentTheme.iconFontFamily
             font.pixelSize: button.screenHeight / 25
         }
         PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
-            color: "white"
+            color: CurrentTheme.onColour
             font.pixelSize: button.screenHeight / 30
             font.weight: Font.DemiBold
         }

@@ -14,6 +14,8 @@ Rectangle {
 
     readonly property real screenWidth: width
     readonly property real screenHeight: height
+    /// The SurveyFlow that opened this page (it leads nowhere from here).
+    property var flow: null
 
     function goHome() {
         thankYouState.finish()
@@ -65,7 +67,7 @@ Rectangle {
             PlainText {
                 anchors.centerIn: parent
                 text: "Finish"
-                color: "white"
+                color: CurrentTheme.onColour
                 font.pixelSize: page.screenHeight / 20
             }
             TapHandler {
