@@ -28,28 +28,28 @@ Rectangle {
         onSurveyStarting: (crucial) => page.openSurvey(crucial)
     }
 
-    // Starts the survey controller and opens the first question above this page.
-    SurveyFlow { id: surveyFlow }
+    // Starts the survey controller and opens the first question above this page. The survey's
+    // pages (Pages) are made at the first survey and kept.
+    property Item surveyFlow: null
     Component {
         id: surveyStarter
-        SurveyStarter { flow: surveyFlow }
+        SurveyStarter {}
     }
     function openSurvey(crucial) {
-        surveyStarter.createObject(page).start(crucial)
+        if (!surveyFlow)
+            surveyFlow = Pages.all.surveyFlow.createObject(page)
+        surveyStarter.createObject(page, { flow: surveyFlow }).start(crucial)
     }
 
-    // The settings dialog, made at its first use: nothing of the settings pages is built at start.
-    Component {
-        id: settingsPopupComponent
-        SettingsPopup {
-            boxWidth: page.screenWidth * 0.3
-            boxHeight: page.screenHeight
-        }
-    }
+    // The settings dialog (Pages), made at its first use: nothing of the settings pages is built
+    // at start.
     property var settingsPopup: null
     function openSettings() {
         if (!settingsPopup)
-            settingsPopup = settingsPopupComponent.createObject(page)
+            settingsPopup = Pages.all.settingsPopup.createObject(page, {
+                boxWidth: Qt.binding(() => page.screenWidth * 0.3),
+                boxHeight: Qt.binding(() => page.screenHeight)
+            })
         settingsPopup.show()
     }
     onSettingsRequested: openSettings()

@@ -13,8 +13,9 @@ Item {
 
     /// The page stack to open the survey on; by default the one holding the parent page.
     property StackView stack: parent && parent.StackView ? parent.StackView.view : null
-    /// The SurveyFlow that opens the pages.
-    required property SurveyFlow flow
+    /// The SurveyFlow that opens the pages (an Item here: naming its type would load the
+    /// survey's pages with the home screen).
+    required property Item flow
 
     function start(crucial) {
         starterState.start(!!crucial)
