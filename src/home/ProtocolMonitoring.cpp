@@ -48,43 +48,43 @@ ProtocolRules::Look ProtocolRules::lookOf(bool running, bool pending)
     return running ? Look::Active : pending ? Look::Pending : Look::Inactive;
 }
 
-QString ProtocolRules::statusText(Look look)
+namespace {
+
+// What each look shows: the status text, and the theme colours of the label and the status.
+struct LookParts {
+    const char *statusText;
+    const char *labelColorRole;
+    const char *statusColorRole;
+};
+
+LookParts partsOf(ProtocolRules::Look look)
 {
     switch (look) {
-    case Look::Active:
-        return QStringLiteral("Active");
-    case Look::Pending:
-        return QStringLiteral("Tap to start");
-    case Look::Inactive:
+    case ProtocolRules::Look::Active:
+        return {"Active", "onBackground", "protocolActive"};
+    case ProtocolRules::Look::Pending:
+        return {"Tap to start", "protocolPending", "protocolPending"};
+    case ProtocolRules::Look::Inactive:
         break;
     }
-    return QStringLiteral("Inactive");
+    return {"Inactive", "protocolInactive", "protocolInactive"};
+}
+
+} // namespace
+
+QString ProtocolRules::statusText(Look look)
+{
+    return QString::fromLatin1(partsOf(look).statusText);
 }
 
 QString ProtocolRules::labelColorRole(Look look)
 {
-    switch (look) {
-    case Look::Active:
-        return QStringLiteral("onBackground");
-    case Look::Pending:
-        return QStringLiteral("protocolPending");
-    case Look::Inactive:
-        break;
-    }
-    return QStringLiteral("protocolInactive");
+    return QString::fromLatin1(partsOf(look).labelColorRole);
 }
 
 QString ProtocolRules::statusColorRole(Look look)
 {
-    switch (look) {
-    case Look::Active:
-        return QStringLiteral("protocolActive");
-    case Look::Pending:
-        return QStringLiteral("protocolPending");
-    case Look::Inactive:
-        break;
-    }
-    return QStringLiteral("protocolInactive");
+    return QString::fromLatin1(partsOf(look).statusColorRole);
 }
 
 ProtocolMonitor::ProtocolMonitor(QObject *parent)

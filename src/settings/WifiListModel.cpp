@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WifiListModel.h"
+#include "settings/WifiListModel.h"
 
 
 int WifiListModel::rowCount(const QModelIndex &parent) const

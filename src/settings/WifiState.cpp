@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WifiState.h"
+#include "settings/WifiState.h"
 
 #include "controls/TransientMessages.h"
 #include "core/Diagnostics.h"

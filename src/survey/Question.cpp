@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Question.h"
+#include "survey/Question.h"
 
 #include <QStringList>
 

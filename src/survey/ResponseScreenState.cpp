@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResponseScreenState.h"
+#include "survey/ResponseScreenState.h"
 
-#include "SurveyController.h"
+#include "survey/SurveyController.h"
 
 ResponseScreenState::ResponseScreenState(QObject *parent)
     : QObject(parent)

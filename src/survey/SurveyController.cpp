@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SurveyController.h"
+#include "survey/SurveyController.h"
 
 #include "core/Diagnostics.h"
 #include "core/Preferences.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Question.h"
-#include "SurveyDates.h"
-#include "SurveyGrading.h"
+#include "survey/Question.h"
+#include "survey/SurveyDates.h"
+#include "survey/SurveyGrading.h"
 #include "core/Reply.h"
 
 #include <QJSValue>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SurveyDates.h"
+#include "survey/SurveyDates.h"
 
 #include "core/Instants.h"
 #include "core/Preferences.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SurveyGrading.h"
+#include "survey/SurveyGrading.h"
 
 #include <algorithm>
 #include <iterator>

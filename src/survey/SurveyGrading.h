@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Question.h"
+#include "survey/Question.h"
 
 #include <QList>
 #include <QString>
