@@ -25,7 +25,7 @@ QColor themeColour(const QString &role)
 void settle(HomeScreenState &state)
 {
     bool done = false;
-    Preferences::instance().readAll(&state, [&](const Preferences::Snapshot &) { done = true; });
+    Preferences::instance().readAll(&state, [&](const Reply<Preferences::Map> &) { done = true; });
     QTRY_VERIFY(done);
     QCoreApplication::processEvents();
 }
