@@ -37,9 +37,11 @@ private:
     /// Selected list: 0 "Available", 1 "Saved".
     Q_PROPERTY(int menuIndex READ menuIndex WRITE setMenuIndex NOTIFY menuIndexChanged)
     /// Rows of the Available list, strongest first, keyed by access point path (roles: key,
-    /// name, strength, secured, busy, joinable).
+    /// name, strength, secured, busy, joinable, tappable). The row being joined is busy; while
+    /// a join runs, no row takes taps.
     Q_PROPERTY(WifiListModel *availableModel READ availableModel CONSTANT)
-    /// Rows of the Saved list, in NetworkManager's order, keyed by profile path.
+    /// Rows of the Saved list, in NetworkManager's order, keyed by profile path. The row being
+    /// forgotten is busy; while a forget dialog is open, no row takes taps.
     Q_PROPERTY(WifiListModel *savedModel READ savedModel CONSTANT)
     /// A network is being joined: the Available list takes no taps.
     Q_PROPERTY(bool connecting READ connecting NOTIFY markersChanged)
@@ -48,6 +50,8 @@ private:
     Q_PROPERTY(bool forgetting READ forgetting NOTIFY markersChanged)
     Q_PROPERTY(QString forgettingSsid READ forgettingSsid NOTIFY markersChanged)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY markersChanged)
+    /// "Disconnect" takes taps: nothing else is being joined, forgotten or disconnected.
+    Q_PROPERTY(bool canDisconnect READ canDisconnect NOTIFY markersChanged)
     /// Name of the connected network shown in the paired view.
     Q_PROPERTY(QString pairedName READ pairedName NOTIFY pairedChanged)
     /// Detail rows of the paired view, in the shape StatusList takes.
@@ -69,6 +73,7 @@ public:
     bool forgetting() const { return m_forgettingSsid.has_value(); }
     QString forgettingSsid() const;
     bool disconnecting() const { return m_disconnecting; }
+    bool canDisconnect() const { return !m_disconnecting && !forgetting() && !connecting(); }
     QString pairedName() const { return m_paired ? m_paired->name : QString(); }
     QVariantList pairedRows() const;
     bool polling() const { return m_watcher.isActive(); }
@@ -151,10 +156,9 @@ private:
     void forgetNetwork(const QByteArray &ssid);
     void setConnectingSsid(std::optional<QByteArray> ssid);
     void setForgettingSsid(std::optional<QByteArray> ssid);
-    // A row shows its loader while its network is being joined (Available) or forgotten (Saved).
-    bool isJoining(const QByteArray &ssid) const;
-    bool isForgetting(const QByteArray &ssid) const;
-    void markBusyRows();
+    // Marks the network being joined on the Available rows, and the one being forgotten on
+    // the Saved rows.
+    void markRows();
     void activate(const QString &profile, const QString &accessPoint);
     void joinFailed(const QString &operation, const QString &error);
     void skipUnreadable(const QString &profile, const QString &reason);

@@ -207,8 +207,7 @@ Item {
                             fontWeight: Font.Normal
                             title: model.name
                             trailingElement: model.busy ? null : (model.secured ? securedIcon : openIcon)
-                            callBack: wifi.connecting || !model.joinable
-                                      ? null : function () { wifi.selectAvailable(availableRow.accessPoint) }
+                            callBack: model.tappable ? function () { wifi.selectAvailable(availableRow.accessPoint) } : null
                         }
                     }
                 }
@@ -242,7 +241,7 @@ Item {
                             fontWeight: Font.Normal
                             title: model.name
                             trailingElement: model.busy ? null : trashIcon
-                            callBack: wifi.forgetting ? null : function () { wifi.forgetSaved(savedRow.profile) }
+                            callBack: model.tappable ? function () { wifi.forgetSaved(savedRow.profile) } : null
                         }
                     }
                 }
@@ -331,7 +330,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 10
                 busy: wifi.disconnecting
-                enabled: !wifi.disconnecting && !wifi.forgetting && !wifi.connecting
+                enabled: wifi.canDisconnect
                 callBack: function () { wifi.disconnectNetwork() }
             }
         }
