@@ -42,6 +42,8 @@ WifiState::WifiState(QObject *parent)
     m_scanLoop.setInterval(scanIntervalMs);
     QObject::connect(&m_watcher, &QTimer::timeout, this, &WifiState::watch);
     QObject::connect(&m_scanLoop, &QTimer::timeout, this, &WifiState::scanLoop);
+    QObject::connect(&m_available, &KeyedListModel::countChanged, this, &WifiState::listsFilledChanged);
+    QObject::connect(&m_saved, &KeyedListModel::countChanged, this, &WifiState::listsFilledChanged);
 }
 
 WifiState::~WifiState() = default;

@@ -40,9 +40,13 @@ private:
     /// name, strength, secured, busy, joinable, tappable). The row being joined is busy; while
     /// a join runs, no row takes taps.
     Q_PROPERTY(WifiListModel *availableModel READ availableModel CONSTANT)
+    /// The Available list has no rows yet: the loading items stand in for it.
+    Q_PROPERTY(bool availableLoading READ availableLoading NOTIFY listsFilledChanged)
     /// Rows of the Saved list, in NetworkManager's order, keyed by profile path. The row being
     /// forgotten is busy; while a forget dialog is open, no row takes taps.
     Q_PROPERTY(WifiListModel *savedModel READ savedModel CONSTANT)
+    /// No saved profile: "No saved networks" stands in for the list.
+    Q_PROPERTY(bool noSaved READ noSaved NOTIFY listsFilledChanged)
     /// A network is being joined: the Available list takes no taps.
     Q_PROPERTY(bool connecting READ connecting NOTIFY markersChanged)
     Q_PROPERTY(QString connectingSsid READ connectingSsid NOTIFY markersChanged)
@@ -68,6 +72,8 @@ public:
     void setMenuIndex(int index);
     WifiListModel *availableModel() { return &m_available; }
     WifiListModel *savedModel() { return &m_saved; }
+    bool availableLoading() const { return m_available.count() == 0; }
+    bool noSaved() const { return m_saved.count() == 0; }
     bool connecting() const { return m_connectingSsid.has_value(); }
     QString connectingSsid() const;
     bool forgetting() const { return m_forgettingSsid.has_value(); }
@@ -119,6 +125,8 @@ Q_SIGNALS:
     /// The Saved rows changed (in place).
     void savedNetworksChanged();
     void markersChanged();
+    /// A list's row count changed, and with it perhaps whether it is empty.
+    void listsFilledChanged();
     void pairedChanged();
     void pollingChanged();
     /// The page should open the password sheet for ssid.

@@ -185,14 +185,14 @@ Item {
                     LoadingItems {
                         objectName: "wifiAvailableLoading"
                         anchors.fill: parent
-                        visible: wifi.availableModel.count === 0
+                        visible: wifi.availableLoading
                     }
                     // Rows keep their delegates across refreshes: the model moves and updates
                     // them in place, so scrolling and a press survive a new scan.
                     ListView {
                         objectName: "wifiAvailableList"
                         anchors.fill: parent
-                        visible: wifi.availableModel.count > 0
+                        visible: !wifi.availableLoading
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: wifi.availableModel
@@ -218,7 +218,7 @@ Item {
                     PlainText {
                         objectName: "wifiNoSaved"
                         anchors.centerIn: parent
-                        visible: wifi.savedModel.count === 0
+                        visible: wifi.noSaved
                         text: "No saved networks"
                         color: CurrentTheme.onBackground
                         font.pixelSize: 22
@@ -226,7 +226,7 @@ Item {
                     ListView {
                         objectName: "wifiSavedList"
                         anchors.fill: parent
-                        visible: wifi.savedModel.count > 0
+                        visible: !wifi.noSaved
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: wifi.savedModel

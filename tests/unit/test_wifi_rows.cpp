@@ -175,6 +175,45 @@ private Q_SLOTS:
         QCOMPARE(flags(page.savedModel(), WifiListModel::TappableRole), savedTappable);
         QCOMPARE(page.canDisconnect(), canDisconnect);
     }
+
+    // An empty list gives way to its stand-in: the loading items (Available) or "No saved
+    // networks" (Saved); each list is filled with `n` rows, then emptied again.
+    void emptyListsShowTheirStandIns_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("both empty") << 0 << 0;
+        QTest::newRow("scanned, nothing saved") << 3 << 0;
+        QTest::newRow("saved, no scan yet") << 0 << 1;
+        QTest::newRow("both filled") << 2 << 2;
+    }
+    void emptyListsShowTheirStandIns()
+    {
+        QFETCH(int, available);
+        QFETCH(int, saved);
+        const auto rows = [](int n) {
+            QList<WifiListModel::Row> out;
+            for (int i = 0; i < n; ++i)
+                out.append({QString::number(i), QStringLiteral("Net %1").arg(i), QByteArray::number(i)});
+            return out;
+        };
+        WifiState page;
+        QVERIFY(page.availableLoading());
+        QVERIFY(page.noSaved());
+        QSignalSpy notified(&page, &WifiState::listsFilledChanged);
+        page.availableModel()->update(rows(available));
+        page.savedModel()->update(rows(saved));
+        QCOMPARE(page.availableLoading(), available == 0);
+        QCOMPARE(page.noSaved(), saved == 0);
+        QCOMPARE(page.property("availableLoading").toBool(), available == 0);
+        QCOMPARE(page.property("noSaved").toBool(), saved == 0);
+        QCOMPARE(int(notified.size()), (available > 0) + (saved > 0));
+        page.availableModel()->update({});
+        page.savedModel()->update({});
+        QVERIFY(page.availableLoading());
+        QVERIFY(page.noSaved());
+        QCOMPARE(int(notified.size()), 2 * ((available > 0) + (saved > 0)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWifiRows)
