@@ -76,7 +76,7 @@ Popup {
             }
             Image {
                 objectName: "weighContactPicture"
-                visible: weigh.mode === DeviceStatus.InvalidContact
+                visible: weigh.showsContactPicture
                 anchors.horizontalCenter: parent.horizontalCenter
                 height: dialog.screenHeight / 5
                 width: height
@@ -84,7 +84,7 @@ Popup {
                 source: "qrc:/qt/qml/Tavik/assets/images/invalid_contact.png"
             }
             Column {
-                visible: weigh.mode !== DeviceStatus.InvalidContact
+                visible: !weigh.showsContactPicture
                 anchors.horizontalCenter: parent.horizontalCenter
                 PlainText {
                     objectName: "weighWeight"

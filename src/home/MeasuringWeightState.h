@@ -25,6 +25,8 @@ class MeasuringWeightState : public QObject, public QQmlParserStatus
     /// A valid reading is shown; false before the first one and after an error ("Whoops").
     Q_PROPERTY(bool hasReading READ hasReading NOTIFY readingChanged)
     Q_PROPERTY(DeviceStatusNs::weightDialogMode mode READ mode NOTIFY readingChanged)
+    /// The contact picture stands in for the weight (bad contact with the scale).
+    Q_PROPERTY(bool showsContactPicture READ showsContactPicture NOTIFY readingChanged)
     Q_PROPERTY(QColor modeColor READ modeColor NOTIFY readingChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY readingChanged)
     Q_PROPERTY(QString text READ text NOTIFY readingChanged)
@@ -53,6 +55,7 @@ public:
 
     bool hasReading() const { return m_hasReading; }
     weightDialogMode mode() const { return m_mode; }
+    bool showsContactPicture() const { return m_mode == weightDialogMode::InvalidContact; }
     QColor modeColor() const { return lookOf(m_mode).color; }
     QString heading() const { return lookOf(m_mode).heading; }
     QString text() const { return lookOf(m_mode).text; }

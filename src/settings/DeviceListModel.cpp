@@ -28,11 +28,14 @@ void DeviceListModel::setConnectingId(const QString &deviceId)
     if (deviceId == m_connectingId)
         return;
     const int oldRow = m_connectingId.isEmpty() ? -1 : rowOf(m_connectingId);
+    const bool wasTappable = rowsTappable();
     m_connectingId = deviceId;
     const int newRow = deviceId.isEmpty() ? -1 : rowOf(deviceId);
     for (int row : {oldRow, newRow})
         if (row >= 0)
             changeRow(row, {ConnectingRole});
+    if (rowsTappable() != wasTappable)
+        Q_EMIT rowsTappableChanged();
 }
 
 int DeviceListModel::rowCount(const QModelIndex &parent) const

@@ -13,6 +13,8 @@ class DeviceListModel : public KeyedListModel
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by DevicesWidgetState")
+    /// The rows take taps: no pairing is under way (one at a time).
+    Q_PROPERTY(bool rowsTappable READ rowsTappable NOTIFY rowsTappableChanged)
 public:
     enum Role { DeviceNameRole = Qt::UserRole + 1, DeviceIdRole, ConnectingRole };
 
@@ -34,10 +36,14 @@ public:
     /// the list: its row shows the spinner again if the device comes back.
     void setConnectingId(const QString &deviceId);
     QString connectingId() const { return m_connectingId; }
+    bool rowsTappable() const { return m_connectingId.isEmpty(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void rowsTappableChanged();
 
 private:
     QList<Entry> m_rows;

@@ -47,7 +47,7 @@ Item {
                 title: deviceName
                 subtitle: deviceId
                 trailingElement: connecting ? null : deviceIcon
-                callBack: devices.pairing ? null : function () { devices.connectDevice(deviceId) }
+                callBack: devices.availableDevices.rowsTappable ? function () { devices.connectDevice(deviceId) } : null
             }
         }
     }

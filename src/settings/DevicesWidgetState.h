@@ -28,7 +28,7 @@ private:
     /// Icon glyph of the device (Material Icons).
     Q_PROPERTY(QString deviceIcon READ deviceIcon NOTIFY deviceTypeChanged)
     /// Devices offered for pairing, rows keyed by device id (roles deviceName, deviceId,
-    /// connecting).
+    /// connecting); rowsTappable says whether they take taps.
     Q_PROPERTY(DeviceListModel *availableDevices READ availableDevices CONSTANT)
     /// Id of the device being paired; empty for none. It stays while the device is absent
     /// from the list: the pairing goes on until the service reports its outcome.

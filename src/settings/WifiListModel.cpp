@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/WifiListModel.h"
 
+#include <utility>
 
 int WifiListModel::rowCount(const QModelIndex &parent) const
 {
@@ -23,9 +24,11 @@ QVariant WifiListModel::data(const QModelIndex &index, int role) const
     case SecuredRole:
         return row.secured;
     case BusyRole:
-        return row.busy;
+        return isBusy(row);
     case JoinableRole:
         return row.joinable;
+    case TappableRole:
+        return isTappable(row);
     default:
         return {};
     }
@@ -34,7 +37,7 @@ QVariant WifiListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> WifiListModel::roleNames() const
 {
     return {{KeyRole, "key"}, {NameRole, "name"}, {StrengthRole, "strength"}, {SecuredRole, "secured"},
-            {BusyRole, "busy"}, {JoinableRole, "joinable"}};
+            {BusyRole, "busy"}, {JoinableRole, "joinable"}, {TappableRole, "tappable"}};
 }
 
 const WifiListModel::Row *WifiListModel::find(const QString &key) const
@@ -44,4 +47,24 @@ const WifiListModel::Row *WifiListModel::find(const QString &key) const
             return &row;
     }
     return nullptr;
+}
+
+void WifiListModel::setMarked(const std::optional<QByteArray> &ssid)
+{
+    if (ssid == m_marked)
+        return;
+    QList<std::pair<bool, bool>> before;
+    before.reserve(m_rows.size());
+    for (const Row &row : std::as_const(m_rows))
+        before.append({isBusy(row), isTappable(row)});
+    m_marked = ssid;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        QList<int> roles;
+        if (isBusy(m_rows.at(i)) != before.at(i).first)
+            roles.append(BusyRole);
+        if (isTappable(m_rows.at(i)) != before.at(i).second)
+            roles.append(TappableRole);
+        if (!roles.isEmpty())
+            changeRow(int(i), roles);
+    }
 }

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-#include <utility>
+#include <optional>
 
 // Rows of a Wi-Fi list (access points or saved profiles), each known by the object path that
 // NetworkManager gives it.
@@ -22,13 +22,11 @@ public:
         QByteArray ssid;
         int strength = 0;
         bool secured = false;
-        /// The row shows a small loader instead of its trailing icon.
-        bool busy = false;
         /// A tap on the row may join its network (not the hidden row: no SSID to join).
         bool joinable = true;
         friend bool operator==(const Row &, const Row &) = default;
     };
-    enum Role { KeyRole = Qt::UserRole + 1, NameRole, StrengthRole, SecuredRole, BusyRole, JoinableRole };
+    enum Role { KeyRole = Qt::UserRole + 1, NameRole, StrengthRole, SecuredRole, BusyRole, JoinableRole, TappableRole };
 
     using KeyedListModel::KeyedListModel;
 
@@ -45,19 +43,15 @@ public:
     {
         return follow(m_rows, rows, [](const Row &row) { return row.key; });
     }
-    // Sets each row's busy flag to busy(row).
-    template <typename Predicate>
-    void markBusy(Predicate busy)
-    {
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            const bool value = busy(std::as_const(m_rows[i]));
-            if (m_rows[i].busy != value) {
-                m_rows[i].busy = value;
-                changeRow(int(i), {BusyRole});
-            }
-        }
-    }
+
+    /// The network being joined or forgotten, by SSID; none when empty. Its rows show a loader
+    /// instead of their trailing icon, and while one is marked no row takes taps: one
+    /// operation at a time.
+    void setMarked(const std::optional<QByteArray> &ssid);
+    bool isBusy(const Row &row) const { return m_marked && *m_marked == row.ssid; }
+    bool isTappable(const Row &row) const { return !m_marked && row.joinable; }
 
 private:
     QList<Row> m_rows;
+    std::optional<QByteArray> m_marked;
 };

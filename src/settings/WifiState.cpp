@@ -42,6 +42,8 @@ WifiState::WifiState(QObject *parent)
     m_scanLoop.setInterval(scanIntervalMs);
     QObject::connect(&m_watcher, &QTimer::timeout, this, &WifiState::watch);
     QObject::connect(&m_scanLoop, &QTimer::timeout, this, &WifiState::scanLoop);
+    QObject::connect(&m_available, &KeyedListModel::countChanged, this, &WifiState::listsFilledChanged);
+    QObject::connect(&m_saved, &KeyedListModel::countChanged, this, &WifiState::listsFilledChanged);
 }
 
 WifiState::~WifiState() = default;
@@ -183,8 +185,7 @@ void WifiState::refreshAccessPoints()
     for (const QString &ap : nm.accessPoints(m_device)) {
         const QByteArray ssid = nm.accessPointSsid(ap);
         rows.append({ap, networkName(ssid), ssid, nm.accessPointStrength(ap),
-                     isSecured(nm.accessPointWpaFlags(ap), nm.accessPointRsnFlags(ap)),
-                     isJoining(ssid), !ssid.isEmpty()});
+                     isSecured(nm.accessPointWpaFlags(ap), nm.accessPointRsnFlags(ap)), !ssid.isEmpty()});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.strength > b.strength; });
     if (m_available.update(rows))
@@ -224,10 +225,8 @@ void WifiState::loadSavedNetworks()
         m_savedConnections = run->connections;
         QList<WifiListModel::Row> rows;
         for (const auto &row : run->rows) {
-            if (row) {
+            if (row)
                 rows.append(*row);
-                rows.last().busy = isForgetting(row->ssid);
-            }
         }
         if (m_saved.update(rows))
             emit savedNetworksChanged();
@@ -313,7 +312,7 @@ void WifiState::setPairedNetwork(const QString &activeConnection)
         m_connectingSsid.reset();
         m_paired = PairedNetwork{networkName(ssid), ssid, nm.accessPointStrength(accessPoint), security,
                                  address.toString()};
-        markBusyRows();
+        markRows();
         emit markersChanged();
         emit pairedChanged();
         emit viewChanged();
@@ -429,20 +428,10 @@ void WifiState::joinFailed(const QString &operation, const QString &error)
     setConnectingSsid(std::nullopt);
 }
 
-bool WifiState::isJoining(const QByteArray &ssid) const
+void WifiState::markRows()
 {
-    return m_connectingSsid && *m_connectingSsid == ssid;
-}
-
-bool WifiState::isForgetting(const QByteArray &ssid) const
-{
-    return m_forgettingSsid && *m_forgettingSsid == ssid;
-}
-
-void WifiState::markBusyRows()
-{
-    m_available.markBusy([this](const WifiListModel::Row &row) { return isJoining(row.ssid); });
-    m_saved.markBusy([this](const WifiListModel::Row &row) { return isForgetting(row.ssid); });
+    m_available.setMarked(m_connectingSsid);
+    m_saved.setMarked(m_forgettingSsid);
 }
 
 void WifiState::setConnectingSsid(std::optional<QByteArray> ssid)
@@ -450,7 +439,7 @@ void WifiState::setConnectingSsid(std::optional<QByteArray> ssid)
     if (ssid == m_connectingSsid)
         return;
     m_connectingSsid = std::move(ssid);
-    markBusyRows();
+    markRows();
     emit markersChanged();
 }
 
@@ -459,7 +448,7 @@ void WifiState::setForgettingSsid(std::optional<QByteArray> ssid)
     if (ssid == m_forgettingSsid)
         return;
     m_forgettingSsid = std::move(ssid);
-    markBusyRows();
+    markRows();
     emit markersChanged();
 }
 
@@ -511,7 +500,7 @@ void WifiState::confirmForget()
             rows.append(row);
     }
     const bool hadRows = m_saved.update(rows);
-    markBusyRows();
+    markRows();
     const bool wasPaired = m_paired.has_value();
     if (wasPaired) {
         m_activeConnection.clear();

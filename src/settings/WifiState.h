@@ -37,10 +37,16 @@ private:
     /// Selected list: 0 "Available", 1 "Saved".
     Q_PROPERTY(int menuIndex READ menuIndex WRITE setMenuIndex NOTIFY menuIndexChanged)
     /// Rows of the Available list, strongest first, keyed by access point path (roles: key,
-    /// name, strength, secured, busy, joinable).
+    /// name, strength, secured, busy, joinable, tappable). The row being joined is busy; while
+    /// a join runs, no row takes taps.
     Q_PROPERTY(WifiListModel *availableModel READ availableModel CONSTANT)
-    /// Rows of the Saved list, in NetworkManager's order, keyed by profile path.
+    /// The Available list has no rows yet: the loading items stand in for it.
+    Q_PROPERTY(bool availableLoading READ availableLoading NOTIFY listsFilledChanged)
+    /// Rows of the Saved list, in NetworkManager's order, keyed by profile path. The row being
+    /// forgotten is busy; while a forget dialog is open, no row takes taps.
     Q_PROPERTY(WifiListModel *savedModel READ savedModel CONSTANT)
+    /// No saved profile: "No saved networks" stands in for the list.
+    Q_PROPERTY(bool noSaved READ noSaved NOTIFY listsFilledChanged)
     /// A network is being joined: the Available list takes no taps.
     Q_PROPERTY(bool connecting READ connecting NOTIFY markersChanged)
     Q_PROPERTY(QString connectingSsid READ connectingSsid NOTIFY markersChanged)
@@ -48,6 +54,8 @@ private:
     Q_PROPERTY(bool forgetting READ forgetting NOTIFY markersChanged)
     Q_PROPERTY(QString forgettingSsid READ forgettingSsid NOTIFY markersChanged)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY markersChanged)
+    /// "Disconnect" takes taps: nothing else is being joined, forgotten or disconnected.
+    Q_PROPERTY(bool canDisconnect READ canDisconnect NOTIFY markersChanged)
     /// Name of the connected network shown in the paired view.
     Q_PROPERTY(QString pairedName READ pairedName NOTIFY pairedChanged)
     /// Detail rows of the paired view, in the shape StatusList takes.
@@ -64,11 +72,14 @@ public:
     void setMenuIndex(int index);
     WifiListModel *availableModel() { return &m_available; }
     WifiListModel *savedModel() { return &m_saved; }
+    bool availableLoading() const { return m_available.count() == 0; }
+    bool noSaved() const { return m_saved.count() == 0; }
     bool connecting() const { return m_connectingSsid.has_value(); }
     QString connectingSsid() const;
     bool forgetting() const { return m_forgettingSsid.has_value(); }
     QString forgettingSsid() const;
     bool disconnecting() const { return m_disconnecting; }
+    bool canDisconnect() const { return !m_disconnecting && !forgetting() && !connecting(); }
     QString pairedName() const { return m_paired ? m_paired->name : QString(); }
     QVariantList pairedRows() const;
     bool polling() const { return m_watcher.isActive(); }
@@ -114,6 +125,8 @@ Q_SIGNALS:
     /// The Saved rows changed (in place).
     void savedNetworksChanged();
     void markersChanged();
+    /// A list's row count changed, and with it perhaps whether it is empty.
+    void listsFilledChanged();
     void pairedChanged();
     void pollingChanged();
     /// The page should open the password sheet for ssid.
@@ -151,10 +164,9 @@ private:
     void forgetNetwork(const QByteArray &ssid);
     void setConnectingSsid(std::optional<QByteArray> ssid);
     void setForgettingSsid(std::optional<QByteArray> ssid);
-    // A row shows its loader while its network is being joined (Available) or forgotten (Saved).
-    bool isJoining(const QByteArray &ssid) const;
-    bool isForgetting(const QByteArray &ssid) const;
-    void markBusyRows();
+    // Marks the network being joined on the Available rows, and the one being forgotten on
+    // the Saved rows.
+    void markRows();
     void activate(const QString &profile, const QString &accessPoint);
     void joinFailed(const QString &operation, const QString &error);
     void skipUnreadable(const QString &profile, const QString &reason);

@@ -185,14 +185,14 @@ Item {
                     LoadingItems {
                         objectName: "wifiAvailableLoading"
                         anchors.fill: parent
-                        visible: wifi.availableModel.count === 0
+                        visible: wifi.availableLoading
                     }
                     // Rows keep their delegates across refreshes: the model moves and updates
                     // them in place, so scrolling and a press survive a new scan.
                     ListView {
                         objectName: "wifiAvailableList"
                         anchors.fill: parent
-                        visible: wifi.availableModel.count > 0
+                        visible: !wifi.availableLoading
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: wifi.availableModel
@@ -207,8 +207,7 @@ Item {
                             fontWeight: Font.Normal
                             title: model.name
                             trailingElement: model.busy ? null : (model.secured ? securedIcon : openIcon)
-                            callBack: wifi.connecting || !model.joinable
-                                      ? null : function () { wifi.selectAvailable(availableRow.accessPoint) }
+                            callBack: model.tappable ? function () { wifi.selectAvailable(availableRow.accessPoint) } : null
                         }
                     }
                 }
@@ -219,7 +218,7 @@ Item {
                     PlainText {
                         objectName: "wifiNoSaved"
                         anchors.centerIn: parent
-                        visible: wifi.savedModel.count === 0
+                        visible: wifi.noSaved
                         text: "No saved networks"
                         color: CurrentTheme.onBackground
                         font.pixelSize: 22
@@ -227,7 +226,7 @@ Item {
                     ListView {
                         objectName: "wifiSavedList"
                         anchors.fill: parent
-                        visible: wifi.savedModel.count > 0
+                        visible: !wifi.noSaved
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: wifi.savedModel
@@ -242,7 +241,7 @@ Item {
                             fontWeight: Font.Normal
                             title: model.name
                             trailingElement: model.busy ? null : trashIcon
-                            callBack: wifi.forgetting ? null : function () { wifi.forgetSaved(savedRow.profile) }
+                            callBack: model.tappable ? function () { wifi.forgetSaved(savedRow.profile) } : null
                         }
                     }
                 }
@@ -331,7 +330,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 10
                 busy: wifi.disconnecting
-                enabled: !wifi.disconnecting && !wifi.forgetting && !wifi.connecting
+                enabled: wifi.canDisconnect
                 callBack: function () { wifi.disconnectNetwork() }
             }
         }

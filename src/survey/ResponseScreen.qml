@@ -167,8 +167,7 @@ Rectangle {
             anchors.right: parent.right
             text: " Next"
             forward: true
-            // Grey while nothing is marked; it still takes taps (and says what is missing).
-            color: responseState.hasSelection ? CurrentTheme.accent : CurrentTheme.surveyNextIdle
+            color: CurrentTheme[responseState.nextColorRole]
             screenWidth: page.screenWidth
             screenHeight: page.screenHeight
             onClicked: page.confirm()

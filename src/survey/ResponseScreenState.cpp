@@ -13,6 +13,11 @@ void ResponseScreenState::setController(SurveyController *controller)
     m_controller = controller;
 }
 
+QString ResponseScreenState::nextColorRole() const
+{
+    return hasSelection() ? QStringLiteral("accent") : QStringLiteral("surveyNextIdle");
+}
+
 SurveyController &ResponseScreenState::controller() const
 {
     return m_controller ? *m_controller : SurveyController::instance();

@@ -18,6 +18,9 @@ class ResponseScreenState : public QObject
     QML_ELEMENT
     /// Something is marked: " Next" is live-coloured.
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    /// Theme colour (its property name) of " Next": grey until something is marked; it takes
+    /// taps either way.
+    Q_PROPERTY(QString nextColorRole READ nextColorRole NOTIFY selectionChanged)
 public:
     enum Outcome { Stay, NextQuestion, MonitoringOffer, ThankYou };
     Q_ENUM(Outcome)
@@ -29,6 +32,7 @@ public:
 
     QList<int> selectedChoices() const { return m_selectedChoices; }
     bool hasSelection() const { return !m_selectedChoices.isEmpty(); }
+    QString nextColorRole() const;
 
     /// Rebuilds the marks of the current question from its recorded answer.
     Q_INVOKABLE void open();

@@ -136,6 +136,36 @@ private Q_SLOTS:
         model.setConnectingId({});
         QCOMPARE(connectingRows(), QList<int>{});
     }
+
+    // While a pairing is under way no row takes taps, whether or not its device is listed.
+    void tapsWaitForThePairing_data()
+    {
+        QTest::addColumn<QStringList>("connecting"); // ids set one after another
+        QTest::addColumn<QList<bool>>("tappable");   // rowsTappable after each
+        QTest::addColumn<int>("notified");
+        QTest::newRow("a pairing starts") << QStringList{"2"} << QList<bool>{false} << 1;
+        QTest::newRow("a device not listed") << QStringList{"9"} << QList<bool>{false} << 1;
+        QTest::newRow("another device, still pairing") << QStringList{"2", "3"} << QList<bool>{false, false} << 1;
+        QTest::newRow("the same id again") << QStringList{"2", "2"} << QList<bool>{false, false} << 1;
+        QTest::newRow("the pairing ends") << QStringList{"2", ""} << QList<bool>{false, true} << 2;
+        QTest::newRow("nothing to end") << QStringList{""} << QList<bool>{true} << 0;
+    }
+    void tapsWaitForThePairing()
+    {
+        QFETCH(QStringList, connecting);
+        QFETCH(QList<bool>, tappable);
+        QFETCH(int, notified);
+        DeviceListModel model;
+        model.setDevices(entries({"One:1", "Two:2", "Three:3"}));
+        QVERIFY(model.rowsTappable());
+        QSignalSpy changes(&model, &DeviceListModel::rowsTappableChanged);
+        for (qsizetype i = 0; i < connecting.size(); ++i) {
+            model.setConnectingId(connecting.at(i));
+            QCOMPARE(model.rowsTappable(), tappable.at(i));
+            QCOMPARE(model.property("rowsTappable").toBool(), tappable.at(i));
+        }
+        QCOMPARE(changes.count(), notified);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceListModel)

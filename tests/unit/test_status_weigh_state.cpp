@@ -80,11 +80,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("weightText");
         QTest::addColumn<QString>("unitLabel");
-        QTest::newRow("not progressing, complete") << 80.0 << 1u << 0u << false << true << "Measuring" << "80.00" << "Kg";
-        QTest::newRow("progressing") << 80.456 << 0u << 0u << true << false << "Measuring" << "80.46" << "Lbs";
-        QTest::newRow("invalid contact") << 12.0 << 1u << 65533u << true << false << "Invalid Contact" << "12.00" << "Kg";
-        QTest::newRow("complete wins over contact") << 70.004 << 2u << 65533u << true << true << "Reading Complete" << "70.00" << "??";
-        QTest::newRow("contact without progress") << 70.0 << 1u << 65533u << false << false << "Measuring" << "70.00" << "Kg";
+        QTest::addColumn<bool>("picture"); // the contact picture instead of the weight
+        QTest::newRow("not progressing, complete") << 80.0 << 1u << 0u << false << true << "Measuring" << "80.00" << "Kg" << false;
+        QTest::newRow("progressing") << 80.456 << 0u << 0u << true << false << "Measuring" << "80.46" << "Lbs" << false;
+        QTest::newRow("invalid contact") << 12.0 << 1u << 65533u << true << false << "Invalid Contact" << "12.00" << "Kg" << true;
+        QTest::newRow("complete wins over contact") << 70.004 << 2u << 65533u << true << true << "Reading Complete" << "70.00" << "??" << false;
+        QTest::newRow("contact without progress") << 70.0 << 1u << 65533u << false << false << "Measuring" << "70.00" << "Kg" << false;
     }
     void readings()
     {
@@ -96,6 +97,7 @@ private Q_SLOTS:
         QFETCH(QString, heading);
         QFETCH(QString, weightText);
         QFETCH(QString, unitLabel);
+        QFETCH(bool, picture);
         MeasuringWeightState dialog;
         QVERIFY(!dialog.hasReading()); // "Whoops"
         dialog.showValues(weight, unit, contact, progressing, complete);
@@ -104,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.weightText(), weightText);
         QCOMPARE(dialog.unitLabel(), unitLabel);
         QCOMPARE(dialog.modeColor(), MeasuringWeightState::lookOf(dialog.mode()).color);
+        QCOMPARE(dialog.showsContactPicture(), picture);
         dialog.showError();
         QVERIFY(!dialog.hasReading());
     }

@@ -105,6 +105,7 @@ private Q_SLOTS:
         QCOMPARE(state.selectedChoices(), selected);
         QCOMPARE(marked(*c), marks);
         QCOMPARE(state.hasSelection(), !selected.isEmpty());
+        QCOMPARE(state.nextColorRole(), selected.isEmpty() ? QStringLiteral("surveyNextIdle") : QStringLiteral("accent"));
         if (c->currentQuestionRecord()->isMultiple())
             QCOMPARE(c->currentQuestionRecord()->selectedCount, int(marks.size()));
         QCOMPARE(int(said.size()), messages);

@@ -103,6 +103,117 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 0);
         QVERIFY(!model.update(rowsOf(steps.last())));
     }
+
+    // Which rows take taps and which show their loader while a network is joined or forgotten,
+    // and whether "Disconnect" takes taps. The steps are the page's own taps and answers (none
+    // of them reaches NetworkManager here): "join KEY", "cancel", "forget KEY", "close",
+    // "confirm". Flags are per row in view order, as the list views read them.
+    void rowsFollowTheMarkers_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<bool>>("availableBusy");
+        QTest::addColumn<QList<bool>>("availableTappable");
+        QTest::addColumn<QList<bool>>("savedBusy");
+        QTest::addColumn<QList<bool>>("savedTappable");
+        QTest::addColumn<bool>("canDisconnect");
+        using B = QList<bool>;
+        // Available: "home" (secured, not saved), "hidden" (no SSID). Saved: "p" Home, "q" Cafe.
+        QTest::newRow("idle: all but the hidden row") << QStringList{} << B{false, false} << B{true, false}
+                                                      << B{false, false} << B{true, true} << true;
+        QTest::newRow("hidden row tapped: nothing starts") << QStringList{"join hidden"} << B{false, false} << B{true, false}
+                                                           << B{false, false} << B{true, true} << true;
+        QTest::newRow("joining (password asked)") << QStringList{"join home"} << B{true, false} << B{false, false}
+                                                  << B{false, false} << B{true, true} << false;
+        QTest::newRow("join cancelled") << QStringList{"join home", "cancel"} << B{false, false} << B{true, false}
+                                        << B{false, false} << B{true, true} << true;
+        QTest::newRow("forgetting (dialog open)") << QStringList{"forget q"} << B{false, false} << B{true, false}
+                                                  << B{false, true} << B{false, false} << false;
+        QTest::newRow("forget dialog closed") << QStringList{"forget q", "close"} << B{false, false} << B{true, false}
+                                              << B{false, false} << B{true, true} << true;
+        QTest::newRow("forget confirmed") << QStringList{"forget q", "confirm"} << B{false, false} << B{true, false}
+                                          << B{false} << B{true} << true;
+    }
+    void rowsFollowTheMarkers()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<bool>, availableBusy);
+        QFETCH(QList<bool>, availableTappable);
+        QFETCH(QList<bool>, savedBusy);
+        QFETCH(QList<bool>, savedTappable);
+        QFETCH(bool, canDisconnect);
+        WifiState page;
+        QAbstractItemModelTester availableTester(page.availableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester savedTester(page.savedModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        page.availableModel()->update({{QStringLiteral("home"), QStringLiteral("Home"), "Home", 80, true, true},
+                                       {QStringLiteral("hidden"), QStringLiteral("hidden"), {}, 60, false, false}});
+        page.savedModel()->update({{QStringLiteral("p"), QStringLiteral("Home"), "Home"},
+                                   {QStringLiteral("q"), QStringLiteral("Cafe"), "Cafe"}});
+        for (const QString &step : steps) {
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("join ")))
+                page.selectAvailable(arg);
+            else if (step == QLatin1String("cancel"))
+                page.cancelPassword();
+            else if (step.startsWith(QLatin1String("forget ")))
+                page.forgetSaved(arg);
+            else if (step == QLatin1String("close"))
+                page.forgetDialogClosed();
+            else if (step == QLatin1String("confirm"))
+                page.confirmForget();
+            else
+                QFAIL(qPrintable(step));
+        }
+        const auto flags = [](WifiListModel *model, int role) {
+            QList<bool> out;
+            for (int i = 0; i < model->rowCount(); ++i)
+                out.append(model->data(model->index(i, 0), role).toBool());
+            return out;
+        };
+        QCOMPARE(flags(page.availableModel(), WifiListModel::BusyRole), availableBusy);
+        QCOMPARE(flags(page.availableModel(), WifiListModel::TappableRole), availableTappable);
+        QCOMPARE(flags(page.savedModel(), WifiListModel::BusyRole), savedBusy);
+        QCOMPARE(flags(page.savedModel(), WifiListModel::TappableRole), savedTappable);
+        QCOMPARE(page.canDisconnect(), canDisconnect);
+    }
+
+    // An empty list gives way to its stand-in: the loading items (Available) or "No saved
+    // networks" (Saved); each list is filled with `n` rows, then emptied again.
+    void emptyListsShowTheirStandIns_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("both empty") << 0 << 0;
+        QTest::newRow("scanned, nothing saved") << 3 << 0;
+        QTest::newRow("saved, no scan yet") << 0 << 1;
+        QTest::newRow("both filled") << 2 << 2;
+    }
+    void emptyListsShowTheirStandIns()
+    {
+        QFETCH(int, available);
+        QFETCH(int, saved);
+        const auto rows = [](int n) {
+            QList<WifiListModel::Row> out;
+            for (int i = 0; i < n; ++i)
+                out.append({QString::number(i), QStringLiteral("Net %1").arg(i), QByteArray::number(i)});
+            return out;
+        };
+        WifiState page;
+        QVERIFY(page.availableLoading());
+        QVERIFY(page.noSaved());
+        QSignalSpy notified(&page, &WifiState::listsFilledChanged);
+        page.availableModel()->update(rows(available));
+        page.savedModel()->update(rows(saved));
+        QCOMPARE(page.availableLoading(), available == 0);
+        QCOMPARE(page.noSaved(), saved == 0);
+        QCOMPARE(page.property("availableLoading").toBool(), available == 0);
+        QCOMPARE(page.property("noSaved").toBool(), saved == 0);
+        QCOMPARE(int(notified.size()), (available > 0) + (saved > 0));
+        page.availableModel()->update({});
+        page.savedModel()->update({});
+        QVERIFY(page.availableLoading());
+        QVERIFY(page.noSaved());
+        QCOMPARE(int(notified.size()), 2 * ((available > 0) + (saved > 0)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWifiRows)
