@@ -21,10 +21,10 @@ Rectangle {
     HomeScreenState {
         id: home
         objectName: "homeScreenState"
-        onShowStepOnScale: stepOnScale.open()
-        onShowProtocolRunning: protocolRunningDialog.open()
-        onShowProtocolComplete: protocolCompleteDialog.open()
-        onShowProtocolOffer: offer.open()
+        onShowStepOnScale: page.openDialog(stepOnScale)
+        onShowProtocolRunning: page.openDialog(protocolRunningDialog)
+        onShowProtocolComplete: page.openDialog(protocolCompleteDialog)
+        onShowProtocolOffer: page.openDialog(offer)
         onSurveyStarting: (crucial) => page.openSurvey(crucial)
     }
 
@@ -174,45 +174,65 @@ Rectangle {
         }
     }
 
-    BetterAlertDialog {
+    // The dialogs are made when they first open, and kept: the first frame shows none of them.
+    property var madeDialogs: new Map()
+    function openDialog(component) {
+        if (!madeDialogs.has(component))
+            madeDialogs.set(component, component.createObject(page))
+        madeDialogs.get(component).open()
+    }
+
+    Component {
         id: stepOnScale
-        objectName: "stepOnScaleDialog"
-        title: "Step on Scale"
-        message: "Kindly step on the connected scale when ready and complete the measurement."
-        iconCode: "\uf039"
-        screenWidth: page.screenWidth
-        screenHeight: page.screenHeight
-        continueAction: function() { home.continueWeigh(); stepOnScale.close() }
+        BetterAlertDialog {
+            id: dialog
+            objectName: "stepOnScaleDialog"
+            title: "Step on Scale"
+            message: "Kindly step on the connected scale when ready and complete the measurement."
+            iconCode: "\uf039"
+            screenWidth: page.screenWidth
+            screenHeight: page.screenHeight
+            continueAction: function() { home.continueWeigh(); dialog.close() }
+        }
     }
 
-    BetterAlertDialog {
+    Component {
         id: protocolRunningDialog
-        objectName: "protocolRunningDialog"
-        title: "Protocol Monitoring \nRunning"
-        message: "Your 48 hour health monitoring is running. Make sure have the watch on until the countdown is running"
-        iconCode: "\ue334"
-        screenWidth: page.screenWidth
-        screenHeight: page.screenHeight
-        continueAction: function() { protocolRunningDialog.close() }
+        BetterAlertDialog {
+            id: dialog
+            objectName: "protocolRunningDialog"
+            title: "Protocol Monitoring \nRunning"
+            message: "Your 48 hour health monitoring is running. Make sure have the watch on until the countdown is running"
+            iconCode: "\ue334"
+            screenWidth: page.screenWidth
+            screenHeight: page.screenHeight
+            continueAction: function() { dialog.close() }
+        }
     }
 
-    BetterAlertDialog {
+    Component {
         id: protocolCompleteDialog
-        objectName: "protocolCompleteDialog"
-        title: "Protocol Monitoring \nComplete"
-        message: "Congratulations! you have successfully completed the 48 hour health monitoring. You can now remove your watch."
-        iconCode: "\ue334"
-        screenWidth: page.screenWidth
-        screenHeight: page.screenHeight
-        continueAction: function() { protocolCompleteDialog.close() }
+        BetterAlertDialog {
+            id: dialog
+            objectName: "protocolCompleteDialog"
+            title: "Protocol Monitoring \nComplete"
+            message: "Congratulations! you have successfully completed the 48 hour health monitoring. You can now remove your watch."
+            iconCode: "\ue334"
+            screenWidth: page.screenWidth
+            screenHeight: page.screenHeight
+            continueAction: function() { dialog.close() }
+        }
     }
 
-    WtachDialog {
+    Component {
         id: offer
-        objectName: "protocolOffer"
-        screenWidth: page.screenWidth
-        screenHeight: page.screenHeight
-        laterAction: function() { offer.close() }
-        startAction: function() { home.startProtocolFromOffer(); offer.close() }
+        WtachDialog {
+            id: dialog
+            objectName: "protocolOffer"
+            screenWidth: page.screenWidth
+            screenHeight: page.screenHeight
+            laterAction: function() { dialog.close() }
+            startAction: function() { home.startProtocolFromOffer(); dialog.close() }
+        }
     }
 }
