@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QtTest>
 
 #include <unistd.h>
 
@@ -92,4 +93,12 @@ QStringList StdoutCapture::stop()
     const QStringList out = lines();
     restore();
     return out;
+}
+
+void settlePreferences(QObject &context)
+{
+    bool done = false;
+    Preferences::instance().readAll(&context, [&](const Reply<Preferences::Map> &) { done = true; });
+    QTRY_VERIFY(done);
+    QCoreApplication::processEvents();
 }

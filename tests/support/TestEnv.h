@@ -24,6 +24,12 @@ private:
     bool m_hadPrevious;
 };
 
+class QObject;
+
+// Waits until the preference store has answered the requests made before (on context's loop),
+// then lets what those answers scheduled run.
+void settlePreferences(QObject &context);
+
 // Reads the preference file as text (empty when absent).
 QByteArray readFile(const QString &path);
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnv.h"
-#include "TestEnv.h"
 #include "core/Instants.h"
 #include "core/Preferences.h"
 #include "core/TimeZones.h"
@@ -33,15 +32,6 @@ void store(const char *key, Preferences::Map value)
 nlohmann::json storedFile(const ScopedDataHome &home)
 {
     return nlohmann::json::parse(readFile(home.preferencesFile()).toStdString());
-}
-
-// Lets the store's queued requests (and the once-passed instants they schedule) run.
-void settle(HomeScreenState &state)
-{
-    bool done = false;
-    Preferences::instance().readAll(&state, [&](const Reply<Preferences::Map> &) { done = true; });
-    QTRY_VERIFY(done);
-    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -149,7 +139,7 @@ private Q_SLOTS:
         StdoutCapture out;
         HomeScreenState state;
         state.setUp();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(!state.surveyActive() && !state.weighInActive() && !state.followUpActive());
         QCOMPARE(out.lines().value(0), QStringLiteral("print init started"));
         QCOMPARE(out.count(QStringLiteral("protocol_dateTime null")), 1);
@@ -183,20 +173,20 @@ private Q_SLOTS:
         HomeScreenState state;
         store("survey_at", instantAfterSeconds(-3600));
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.surveyActive());
         QVERIFY(!state.followUpActive() && !state.weighInActive());
 
         store("survey_at", 0);
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.surveyActive());
 
         StdoutCapture out;
         store("crucial_symptoms_at", "soon");
         store("measure_weight_at", instantAfterSeconds(-10));
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(!state.followUpActive());
         QVERIFY(!state.weighInActive()); // after the bad key: not reached
         QCOMPARE(out.countStartingWith(QStringLiteral("Unhandled error in loadPref: ")), 1);
@@ -210,11 +200,11 @@ private Q_SLOTS:
         store("survey_at", instantAfterSeconds(3600));
         for (int i = 0; i < 3; ++i)
             state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QCOMPARE(state.findChildren<WallClockTimer *>().size(), 1);
         store("survey_at", instantAfterSeconds(7200));
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QCOMPARE(state.findChildren<WallClockTimer *>().size(), 2); // a new instant is a new action
         QVERIFY(!state.surveyActive());
     }
@@ -228,7 +218,7 @@ private Q_SLOTS:
         QSignalSpy surveys(&state, &HomeScreenState::surveyStarting);
         for (int position = 1; position <= 10; ++position)
             state.tapTile(position);
-        settle(state);
+        settlePreferences(state);
         QCOMPARE(prompts.size() + surveys.size(), 0);
 
         const qint64 past = instantAfterSeconds(-5);
@@ -236,11 +226,11 @@ private Q_SLOTS:
         store("crucial_symptoms_at", past);
         store("measure_weight_at", past);
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.surveyActive() && state.followUpActive() && state.weighInActive());
         for (int position = 4; position <= 10; ++position)
             state.tapTile(position);
-        settle(state);
+        settlePreferences(state);
         QCOMPARE(prompts.size() + surveys.size(), 0);
 
         state.tapTile(3);
@@ -265,12 +255,12 @@ private Q_SLOTS:
         HomeScreenState state;
         store("measure_weight_at", instantAfterSeconds(-5));
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.weighInActive());
         const qint64 before = instantNow();
         state.continueWeigh();
         QVERIFY(!state.weighInActive());
-        settle(state);
+        settlePreferences(state);
         const qint64 due = storedFile(home)["measure_weight_at"].get<qint64>();
         QVERIFY(due == before + 7000 || due == before + 8000);
         QVERIFY(!state.weighInActive());
@@ -288,7 +278,7 @@ private Q_SLOTS:
         QSignalSpy running(&state, &HomeScreenState::showProtocolRunning);
 
         state.loadProtocolPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(!state.protocolRunning() && !state.protocolPending() && !state.pulsing());
         QCOMPARE(out.count(QStringLiteral("protocol_dateTime null")), 1);
         state.protocolOnTap();
@@ -299,14 +289,14 @@ private Q_SLOTS:
         QCOMPARE(out.lines().mid(out.lines().size() - 2),
                  QStringList({QStringLiteral("setting 0"), QStringLiteral("set 0")}));
         state.loadProtocolPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.protocolPending() && !state.protocolRunning() && state.pulsing());
         QCOMPARE(out.count(QStringLiteral("protocol time: 0")), 1);
         state.protocolOnTap();
         QCOMPARE(offers.size(), 1);
 
         state.startProtocolFromOffer();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.protocolRunning() && !state.protocolPending() && !state.pulsing());
         QCOMPARE(state.countdownText(), QStringLiteral("3m"));
         QVERIFY(state.protocolDateTime() > QDateTime::currentMSecsSinceEpoch() + 138000);
@@ -317,7 +307,7 @@ private Q_SLOTS:
         // An ended period changes nothing.
         store("protocol_till", instantAfterSeconds(-60));
         state.loadProtocolPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.protocolRunning());
     }
 
@@ -332,7 +322,7 @@ private Q_SLOTS:
         store("protocol_till", end);
         state.loadProtocolPref();
         WidgetNavigator::instance().raiseRefreshPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(state.protocolRunning());
         QVERIFY(completions.wait(4000));
         QVERIFY(QDateTime::currentMSecsSinceEpoch() >= end);
@@ -340,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(!completions.wait(500));
         QCOMPARE(completions.size(), 1);
         state.loadProtocolPref();
-        settle(state);
+        settlePreferences(state);
         QVERIFY(!state.protocolRunning());
     }
 };

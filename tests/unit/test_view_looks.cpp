@@ -22,14 +22,6 @@ QColor themeColour(const QString &role)
     return meta.property(index).read(&MyTheme::instance()).value<QColor>();
 }
 
-void settle(HomeScreenState &state)
-{
-    bool done = false;
-    Preferences::instance().readAll(&state, [&](const Reply<Preferences::Map> &) { done = true; });
-    QTRY_VERIFY(done);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 // What the home screen and the status indicators draw, decided without a window.
@@ -77,7 +69,7 @@ private Q_SLOTS:
             Preferences::instance().write(key, dueKey == key ? instantAfterSeconds(-5) : 0);
         QSignalSpy changes(&state, &HomeScreenState::tilesChanged);
         state.loadPref();
-        settle(state);
+        settlePreferences(state);
         const QVariantList on = state.tilesOn();
         QCOMPARE(on.size(), 10);
         for (int i = 0; i < on.size(); ++i)
@@ -121,12 +113,12 @@ private Q_SLOTS:
         QVERIFY(!state.protocolStatusPulses());
         SetProtocolLater();
         state.loadProtocolPref();
-        settle(state);
+        settlePreferences(state);
         QCOMPARE(state.protocolStatusText(), QStringLiteral("Tap to start"));
         QCOMPARE(state.protocolStatusColorRole(), QStringLiteral("protocolPending"));
         QVERIFY(state.protocolStatusPulses());
         state.startProtocolFromOffer();
-        settle(state);
+        settlePreferences(state);
         QCOMPARE(state.protocolStatusText(), QStringLiteral("Active"));
         QCOMPARE(state.protocolLabelColorRole(), QStringLiteral("onBackground"));
         QVERIFY(!state.protocolStatusPulses());
