@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // A square outlined button of side `size` with corner radius size × 0.2 showing the gear
 // (settings) icon in white at 1.3 × iconSize. Background in backgroundColor, at 50 % opacity
 // while pressed, light grey (0xFFF5F5F5) when disabled.
 // Tap: emits clicked() and runs `callBack` (a function) when set.
+// It is on the home screen's first frame, so it is a TapButton.
 // objectNames: "iconButton" (root, unless the caller names it), "iconButtonBackground",
 // "iconButtonIcon".
-AbstractButton {
+TapButton {
     id: root
     objectName: "iconButton"
 
@@ -22,12 +22,12 @@ AbstractButton {
 
     implicitWidth: size
     implicitHeight: size
-    padding: 0
 
     onClicked: if (typeof callBack === "function") callBack()
 
-    background: Rectangle {
+    Rectangle {
         objectName: "iconButtonBackground"
+        anchors.fill: parent
         radius: root.size * 0.2
         color: !root.enabled ? CurrentTheme.disabledButtonBackground
              : root.pressed ? Qt.rgba(root.backgroundColor.r, root.backgroundColor.g,
@@ -36,8 +36,9 @@ AbstractButton {
         border.width: root.borderWidth
         border.color: root.borderColor
     }
-    contentItem: PlainText {
+    PlainText {
         objectName: "iconButtonIcon"
+        anchors.fill: parent
         text: "\ue8b8" // settings
         color: CurrentTheme.onColour
         font.family: CurrentTheme.iconFontFamily

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // A square home menu tile of tileSize: icon (tileSize × 0.4) over a bold label, radius 20.
@@ -10,9 +9,10 @@ import Tavik
 // Tap (active only): runs `callBack` (a function) and emits clicked().
 // The tile can be described by buttonModel, an object with the fields of a menu entry:
 // { title, iconData, isActive, callBack, buttonColor }; properties set directly win.
+// It is on the home screen's first frame, so it is a TapButton.
 // objectNames: "mainMenuButton" (root, unless the caller names it), "mainMenuButtonIcon",
 // "mainMenuButtonLabel".
-AbstractButton {
+TapButton {
     id: root
     objectName: "mainMenuButton"
 
@@ -27,23 +27,28 @@ AbstractButton {
     property real tileSize: 200
 
     readonly property color foreground: isActive ? CurrentTheme.onColour : CurrentTheme.onPrimary
+    readonly property real padding: tileSize * 0.06
 
-    text: label
     enabled: isActive
     implicitWidth: tileSize
     implicitHeight: tileSize
-    padding: tileSize * 0.06
+    Accessible.name: label
 
     onClicked: if (isActive && typeof callBack === "function") callBack()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: CurrentTheme.tileRadius
         color: root.isActive ? root.buttonColor : CurrentTheme.primary
         border.width: root.tileSize * 0.015
         border.color: root.foreground
         opacity: root.pressed ? 0.8 : 1
     }
-    contentItem: Column {
+    Column {
+        x: root.padding
+        y: root.padding
+        width: root.width - 2 * root.padding
+        height: root.height - 2 * root.padding
         spacing: root.tileSize * 0.04
         Item {
             width: parent.width

@@ -22,6 +22,7 @@ list(APPEND TAVIK_QML_FILES
   src/controls/SizedLoader.qml
   src/controls/StatusIndicator.qml
   src/controls/StatusList.qml
+  src/controls/TapButton.qml
   src/controls/ThinButtonCapsule.qml
 )
 list(APPEND TAVIK_CPP_SOURCES
