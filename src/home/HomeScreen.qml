@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // The shell's first page, alive for the whole process: clock, status bar, settings button, the
@@ -21,24 +20,37 @@ Rectangle {
     HomeScreenState {
         id: home
         objectName: "homeScreenState"
-        onShowStepOnScale: page.openDialog(stepOnScale)
-        onShowProtocolRunning: page.openDialog(protocolRunningDialog)
-        onShowProtocolComplete: page.openDialog(protocolCompleteDialog)
-        onShowProtocolOffer: page.openDialog(offer)
+        onShowStepOnScale: page.openDialog("stepOnScale")
+        onShowProtocolRunning: page.openDialog("protocolRunning")
+        onShowProtocolComplete: page.openDialog("protocolComplete")
+        onShowProtocolOffer: page.openDialog("protocolOffer")
         onSurveyStarting: (crucial) => page.openSurvey(crucial)
+    }
+
+    // The dialogs and the survey starter (HomeScreenDialogs, through Pages), made at the first
+    // of them; each dialog is made when it first opens, and kept.
+    property QtObject dialogs: null
+    property var madeDialogs: ({})
+    function homeDialogs() {
+        if (!dialogs && Pages.all)
+            dialogs = Pages.all.homeScreenDialogs.createObject(page, { page: page, home: home })
+        return dialogs
+    }
+    function openDialog(name) {
+        if (!madeDialogs[name] && homeDialogs())
+            madeDialogs[name] = dialogs[name].createObject(page)
+        if (madeDialogs[name])
+            madeDialogs[name].open()
     }
 
     // Starts the survey controller and opens the first question above this page. The survey's
     // pages (Pages) are made at the first survey and kept.
     property Item surveyFlow: null
-    Component {
-        id: surveyStarter
-        SurveyStarter {}
-    }
     function openSurvey(crucial) {
-        if (!surveyFlow)
+        if (!surveyFlow && Pages.all)
             surveyFlow = Pages.all.surveyFlow.createObject(page)
-        surveyStarter.createObject(page, { flow: surveyFlow }).start(crucial)
+        if (surveyFlow && homeDialogs())
+            dialogs.surveyStarter.createObject(page, { flow: surveyFlow }).start(crucial)
     }
 
     // The settings dialog (Pages), made at its first use: nothing of the settings pages is built
@@ -171,68 +183,6 @@ Rectangle {
                     callBack: function() { home.tapTile(index + 1) }
                 }
             }
-        }
-    }
-
-    // The dialogs are made when they first open, and kept: the first frame shows none of them.
-    property var madeDialogs: new Map()
-    function openDialog(component) {
-        if (!madeDialogs.has(component))
-            madeDialogs.set(component, component.createObject(page))
-        madeDialogs.get(component).open()
-    }
-
-    Component {
-        id: stepOnScale
-        BetterAlertDialog {
-            id: dialog
-            objectName: "stepOnScaleDialog"
-            title: "Step on Scale"
-            message: "Kindly step on the connected scale when ready and complete the measurement."
-            iconCode: "\uf039"
-            screenWidth: page.screenWidth
-            screenHeight: page.screenHeight
-            continueAction: function() { home.continueWeigh(); dialog.close() }
-        }
-    }
-
-    Component {
-        id: protocolRunningDialog
-        BetterAlertDialog {
-            id: dialog
-            objectName: "protocolRunningDialog"
-            title: "Protocol Monitoring \nRunning"
-            message: "Your 48 hour health monitoring is running. Make sure have the watch on until the countdown is running"
-            iconCode: "\ue334"
-            screenWidth: page.screenWidth
-            screenHeight: page.screenHeight
-            continueAction: function() { dialog.close() }
-        }
-    }
-
-    Component {
-        id: protocolCompleteDialog
-        BetterAlertDialog {
-            id: dialog
-            objectName: "protocolCompleteDialog"
-            title: "Protocol Monitoring \nComplete"
-            message: "Congratulations! you have successfully completed the 48 hour health monitoring. You can now remove your watch."
-            iconCode: "\ue334"
-            screenWidth: page.screenWidth
-            screenHeight: page.screenHeight
-            continueAction: function() { dialog.close() }
-        }
-    }
-
-    Component {
-        id: offer
-        WtachDialog {
-            id: dialog
-            objectName: "protocolOffer"
-            screenWidth: page.screenWidth
-            screenHeight: page.screenHeight
-            laterAction: function() { dialog.close() }
-            startAction: function() { home.startProtocolFromOffer(); dialog.close() }
         }
     }
 }

@@ -21,8 +21,16 @@ Row {
         onOpenMeasuringDialog: Qt.callLater(bar.openMeasuringDialog)
     }
 
+    // The dialog's type comes through Pages, so that it loads after the first frame.
     function openMeasuringDialog() {
-        const dialog = measuringDialog.createObject(bar)
+        const dialog = Pages.all ? Pages.all.measuringWeightDialog.createObject(bar, {
+            screenWidth: Qt.binding(() => bar.screenWidth),
+            screenHeight: Qt.binding(() => bar.screenHeight)
+        }) : null
+        if (!dialog) {
+            barState.measuringDialogClosed()
+            return
+        }
         dialog.closed.connect(function() {
             // At shutdown the dialog closes after the bar's state has gone.
             if (barState)
@@ -30,14 +38,6 @@ Row {
             dialog.destroy()
         })
         dialog.open()
-    }
-
-    Component {
-        id: measuringDialog
-        MeasuringWeightDialog {
-            screenWidth: bar.screenWidth
-            screenHeight: bar.screenHeight
-        }
     }
 
     StatusIndicator {
