@@ -34,6 +34,8 @@ class MyTheme : public QObject
     Q_PROPERTY(QString clockFontFamily READ clockFontFamily CONSTANT)
     Q_PROPERTY(QString emojiFontFamily READ emojiFontFamily CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    /// Family of the text that Qt Quick Controls draw themselves (the password field).
+    Q_PROPERTY(QString controlFontFamily READ controlFontFamily CONSTANT)
 
     // Tokens: one value per role, the same in every scheme.
     /// Body of a lit home menu tile.
@@ -195,6 +197,7 @@ public:
     QString clockFontFamily() const { return QStringLiteral("Azeret Mono"); }
     QString emojiFontFamily() const { return QStringLiteral("Noto Color Emoji"); }
     QString iconFontFamily() const { return QStringLiteral("Material Icons"); }
+    QString controlFontFamily() const { return QStringLiteral("DejaVu Sans"); }
 
     static QColor tileLitBackground() { return QColor::fromRgba(0xFF33C600); }
     static QColor followUpTileLitBackground() { return QColor::fromRgba(0xFF02BFD4); }

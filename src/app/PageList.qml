@@ -6,6 +6,7 @@ import Tavik
 // Pages.all.<name>. The shell compiles this document after its first frame; what it names, and
 // Qt Quick Controls with them, loads then.
 QtObject {
+    readonly property Component shellFrame: Component { ShellFrame {} }
     readonly property Component homeScreenDialogs: Component { HomeScreenDialogs {} }
     readonly property Component measuringWeightDialog: Component { MeasuringWeightDialog {} }
     readonly property Component settingsPopup: Component { SettingsPopup {} }

@@ -115,10 +115,7 @@ void start(QQmlApplicationEngine &engine)
         const QList<QObject *> roots = engine.rootObjects();
         auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
         notifier->readyAfterFirstFrame(window);
-        afterNextFrame(window, &engine, [&engine] {
-            Pages::prepare(engine);
-            loadSurveyFonts();
-        });
+        afterNextFrame(window, &engine, [] { loadSurveyFonts(); });
     };
     nmClient().connectToDaemon(&engine, [compiling, createRoot] {
         if (compiling->isLoading())

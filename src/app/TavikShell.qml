@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
-// The root of the interface: one full-screen window with a page stack whose bottom page, the
-// home screen, lives as long as the process.
-ApplicationWindow {
+// The root of the interface: one full-screen window whose first page, the home screen, lives as
+// long as the process. The first frame shows the home screen alone; the page stack and the
+// message bar (ShellFrame) are made as soon as the other pages have compiled behind it, or at
+// once when a page opens before that. Nothing here imports Qt Quick Controls, which would load
+// before the first frame.
+Window {
     id: root
     objectName: "tavikShell"
     title: "Tavik Shell"
@@ -17,7 +19,6 @@ ApplicationWindow {
     visibility: Qt.platform.pluginName === "eglfs" || Qt.platform.pluginName === "linuxfb"
                 ? Window.FullScreen : Window.Windowed
     color: CurrentTheme.background
-    font.family: "DejaVu Sans"
 
     palette.window: CurrentTheme.background
     palette.windowText: CurrentTheme.onBackground
@@ -38,13 +39,27 @@ ApplicationWindow {
         return NavigateToNextScreen.push(page, properties)
     }
 
-    StackView {
-        id: pageStack
-        objectName: "pageStack"
-        anchors.fill: parent
-        initialItem: HomeScreen {}
-        Component.onCompleted: NavigateToNextScreen.stack = pageStack
+    HomeScreen {
+        id: home
+        // Sized by the window, not anchored: the page stack takes it over as its first page.
+        width: root.width
+        height: root.height
     }
 
-    MessageBarHost {}
+    property Item frame: null
+    function makeFrame() {
+        if (frame)
+            return
+        const pages = Pages.all // finishing the compile here signals ready, which calls back
+        if (!frame && pages)
+            frame = pages.shellFrame.createObject(root.contentItem, { homeScreen: home })
+    }
+    Connections {
+        target: Pages
+        function onReadyChanged() { root.makeFrame() }
+    }
+    Component.onCompleted: {
+        NavigateToNextScreen.makeStack = makeFrame
+        Pages.prepareAfterFirstFrame(root)
+    }
 }

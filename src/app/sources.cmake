@@ -6,5 +6,6 @@ list(APPEND TAVIK_CPP_SOURCES
 )
 list(APPEND TAVIK_QML_FILES
   src/app/PageList.qml
+  src/app/ShellFrame.qml
   src/app/TavikShell.qml
 )

@@ -9,7 +9,7 @@ class QQmlEngine;
 class QJSEngine;
 
 // The transient message bar at the bottom of the screen, as seen by callers: show() asks
-// for a message; MessageBarHost in the root window draws it. A newer message replaces the
+// for a message; the root's MessageBarHost (in ShellFrame) draws it. A newer message replaces the
 // one shown. Without a host the request is dropped.
 class TransientMessages : public QObject
 {

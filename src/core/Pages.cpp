@@ -2,6 +2,7 @@
 #include "core/Pages.h"
 
 #include "core/Diagnostics.h"
+#include "core/NextFrame.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,29 +27,57 @@ void Pages::setSource(const QUrl &url)
     source() = url;
 }
 
-void Pages::prepare(QQmlEngine &engine)
+void Pages::prepareAfterFirstFrame(QQuickWindow *window)
 {
-    // The loader keeps the compiled document in its cache for the synchronous load in all().
-    auto *compiling = new QQmlComponent(&engine, source(), QQmlComponent::Asynchronous, &engine);
-    QObject::connect(compiling, &QQmlComponent::statusChanged, compiling, [compiling](QQmlComponent::Status status) {
-        if (status == QQmlComponent::Loading)
+    if (m_preparing || m_ready)
+        return;
+    m_preparing = true;
+    afterNextFrame(window, this, [this] {
+        if (m_ready)
             return;
-        if (status == QQmlComponent::Error)
-            printLine(QStringLiteral("Pages cannot be loaded: ") + compiling->errorString().trimmed());
-        compiling->deleteLater();
+        // The loader keeps the compiled document in its cache for the synchronous load in all().
+        auto *compiling = new QQmlComponent(m_engine, source(), QQmlComponent::Asynchronous, this);
+        auto finished = [this, compiling] {
+            if (compiling->isLoading())
+                return;
+            if (compiling->isError())
+                fail(compiling->errorString());
+            compiling->deleteLater();
+            setReady();
+        };
+        connect(compiling, &QQmlComponent::statusChanged, this, finished);
+        finished();
     });
 }
 
 QObject *Pages::all()
 {
-    if (m_all)
+    if (m_all || m_failed)
         return m_all;
     QQmlComponent component(m_engine, source());
     m_all = component.create();
     if (!m_all) {
-        printLine(QStringLiteral("Pages cannot be loaded: ") + component.errorString().trimmed());
+        fail(component.errorString());
+        setReady();
         return nullptr;
     }
     m_all->setParent(this);
+    setReady();
     return m_all;
+}
+
+void Pages::fail(const QString &errors)
+{
+    // The document is built into the binary: what failed once fails again, so it is said once.
+    if (!m_failed)
+        printLine(QStringLiteral("Pages cannot be loaded: ") + errors.trimmed());
+    m_failed = true;
+}
+
+void Pages::setReady()
+{
+    if (m_ready)
+        return;
+    m_ready = true;
+    Q_EMIT readyChanged();
 }

@@ -152,6 +152,10 @@ Popup {
                     placeholderText: "Password"
                     placeholderTextColor: CurrentTheme.placeholderText
                     color: CurrentTheme.textOnLight
+                    // Named here: a popup takes neither font nor palette from a plain window.
+                    font.family: CurrentTheme.controlFontFamily
+                    selectionColor: CurrentTheme.accent
+                    selectedTextColor: CurrentTheme.onBackground
                     font.pixelSize: 20
                     rightPadding: eye.width + 8
                     echoMode: eye.plain ? TextInput.Normal : TextInput.Password

@@ -29,7 +29,7 @@ Item {
     }
 
     function openFirstQuestion() {
-        const target = NavigateToNextScreen.stack || stack
+        const target = NavigateToNextScreen.pageStack() || stack
         if (target)
             flow.openFirst(target)
     }

@@ -38,6 +38,9 @@ QQuickWindow *UiHarness::loadRoot()
         m_rootWindow->show();
         if (!QTest::qWaitForWindowExposed(m_rootWindow))
             qWarning("root window not exposed");
+        // The page stack comes after the first frame.
+        if (!QTest::qWaitFor([this] { return find(QStringLiteral("pageStack")) != nullptr; }))
+            qWarning("root made no page stack");
     }
     return m_rootWindow;
 }

@@ -20,7 +20,7 @@ public:
     QQmlEngine &engine() { return *m_engine; }
     QQuickWindow *window() const { return m_window.get(); }
 
-    // Loads the whole shell root (an ApplicationWindow); returns its window.
+    // Loads the whole shell root and waits until its page stack is made; returns its window.
     QQuickWindow *loadRoot();
     // Loads a QML text (with "import Tavik" available) into the harness window, filling it.
     QQuickItem *loadInline(const QByteArray &qml, const QVariantMap &properties = {});

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavik
+
+// The root's page stack, with the home screen as its first page, and the message bar. The root
+// makes it after its first frame.
+Item {
+    id: frame
+    anchors.fill: parent
+
+    required property Item homeScreen
+    readonly property alias stack: pageStack
+
+    StackView {
+        id: pageStack
+        objectName: "pageStack"
+        anchors.fill: parent
+        font.family: CurrentTheme.controlFontFamily
+        initialItem: frame.homeScreen
+        Component.onCompleted: NavigateToNextScreen.stack = pageStack
+    }
+
+    MessageBarHost {}
+}
