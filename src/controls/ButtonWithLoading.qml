@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // The red "Disconnect" button, 75 high. A white 28 by 28 spinner precedes the text while
@@ -8,27 +7,28 @@ import Tavik
 // Tap: emits clicked() and runs `callBack` (a function) when set.
 // objectNames: "buttonWithLoading" (root, unless the caller names it), "buttonWithLoadingSpinner",
 // "buttonWithLoadingIcon", "buttonWithLoadingLabel".
-AbstractButton {
+TapButton {
     id: root
     objectName: "buttonWithLoading"
 
     property var callBack: null
     property bool busy: false
 
-    text: "Disconnect"
+    property string text: "Disconnect"
+    Accessible.name: text
     implicitHeight: CurrentTheme.dangerButtonHeight
     implicitWidth: content.implicitWidth + 2 * 32
 
     onClicked: if (typeof callBack === "function") callBack()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: 5
         color: CurrentTheme.dangerButtonBackground
         opacity: root.pressed ? 0.8 : 1
     }
-    contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+    Item {
+        anchors.fill: parent
         Row {
             id: content
             anchors.centerIn: parent

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // A menu row 85 high: light grey body with a 1-unit border, icon (size 28) and label (size 22)
@@ -8,7 +7,7 @@ import Tavik
 // Tap: emits clicked() and runs `callBack` (a function) when set.
 // objectNames: "listItemButton" (root, unless the caller names it), "listItemButtonIcon",
 // "listItemButtonLabel".
-AbstractButton {
+TapButton {
     id: root
     objectName: "listItemButton"
 
@@ -17,22 +16,24 @@ AbstractButton {
     property string iconCode: ""
     property string label: ""
 
-    text: label
+    /// The label, under the name buttons give it.
+    readonly property string text: label
+    Accessible.name: label
     implicitHeight: CurrentTheme.menuRowHeight
-    implicitWidth: row.implicitWidth + leftPadding + rightPadding
-    leftPadding: 24
-    rightPadding: 24
+    implicitWidth: row.implicitWidth + 2 * 24
 
     onClicked: if (typeof callBack === "function") callBack()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         color: root.pressed ? CurrentTheme.rowPressedBackground : CurrentTheme.rowBackground
         border.width: 1
         border.color: CurrentTheme.rowBorder
     }
-    contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+    Item {
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
         Row {
             id: row
             anchors.verticalCenter: parent.verticalCenter

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tavik
 
@@ -38,10 +37,10 @@ Item {
     readonly property alias pressed: body.pressed
     // Width the title keeps however long the trailing text is: all of a short title, at least
     // 45 % of the row for a long one.
-    readonly property real titleReserve: Math.min(titles.implicitWidth, body.availableWidth * 0.45)
+    readonly property real titleReserve: Math.min(titles.implicitWidth, content.width * 0.45)
     /// The trailing text is too long to stand beside the title: it goes under it instead.
     readonly property bool trailingBelow: hasTrailingText
-        && trailing.implicitWidth > body.availableWidth - titleReserve - grid.columnSpacing
+        && trailing.implicitWidth > content.width - titleReserve - grid.columnSpacing
                                     - (icon.visible ? icon.implicitWidth + grid.columnSpacing : 0)
 
     signal clicked()
@@ -49,29 +48,32 @@ Item {
     implicitWidth: body.implicitWidth
     implicitHeight: rowHeight + CurrentTheme.dataRowGap
 
-    AbstractButton {
+    TapButton {
         id: body
         objectName: "listItemDataBody"
         width: parent.width
         height: root.rowHeight
+        implicitWidth: grid.implicitWidth + 2 * 24
         enabled: root.tappable
-        leftPadding: 24
-        rightPadding: 24
+        Accessible.name: root.title
         onClicked: {
             if (root.tappable)
                 root.callBack()
             root.clicked()
         }
 
-        background: Rectangle {
+        Rectangle {
+            anchors.fill: parent
             radius: CurrentTheme.rowRadius
             color: body.pressed ? CurrentTheme.rowPressedBackground : CurrentTheme.rowBackground
         }
         // Columns: icon, title, trailing part. A trailing text too long for its column moves
         // to a second row under the title.
-        contentItem: Item {
-            implicitWidth: grid.implicitWidth
-            implicitHeight: grid.implicitHeight
+        Item {
+            id: content
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
             GridLayout {
                 id: grid
                 anchors.left: parent.left

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // A light grey button with slightly rounded corners and a dark grey label.
 // Tap: emits clicked() and runs `callBack` (a function) when set.
 // objectNames: "simpleButton" (root, unless the caller names it), "simpleButtonLabel".
-AbstractButton {
+TapButton {
     id: root
     objectName: "simpleButton"
 
@@ -15,21 +14,26 @@ AbstractButton {
     property real fontSize: CurrentTheme.simpleButtonFontSize
     property int fontWeight: 600
 
-    text: label
-    padding: 12
-    leftPadding: 20
-    rightPadding: 20
-    implicitWidth: labelText.implicitWidth + leftPadding + rightPadding
-    implicitHeight: labelText.implicitHeight + topPadding + bottomPadding
+    /// The label, under the name buttons give it.
+    readonly property string text: label
+    Accessible.name: label
+    implicitWidth: labelText.implicitWidth + 2 * 20
+    implicitHeight: labelText.implicitHeight + 2 * 12
 
     onClicked: if (typeof callBack === "function") callBack()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: CurrentTheme.rowRadius
         color: root.pressed ? CurrentTheme.rowPressedBackground : CurrentTheme.rowBackground
     }
-    contentItem: PlainText {
+    PlainText {
         id: labelText
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
         objectName: "simpleButtonLabel"
         text: root.label
         color: CurrentTheme.mutedTextOnLight

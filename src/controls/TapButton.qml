@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
-// The base of the buttons on the home screen's first frame: a tappable item with a pressed
-// state, drawn entirely by the button built on it. Qt Quick Controls' AbstractButton would load
-// that module before the first frame (see TavikShell.qml); the buttons of the other pages,
-// which load it anyway, keep AbstractButton.
-// clicked() fires when a press is released over the button; `pressed` holds while a finger is
-// down on it. A disabled button takes no taps.
+// The base of every button of the shell: a tappable item with a pressed state, drawn
+// entirely by what is built on it (its children lie above the touch area, which they let
+// through). clicked() fires when a press is released over the button, however long it was
+// held; `pressed` holds while a finger is down on it. A disabled button takes no taps. It
+// never takes the keyboard focus, so a text field keeps it while its sheet's buttons are used.
+// Qt Quick Controls' AbstractButton is not used: it would load that module before the home
+// screen's first frame (see TavikShell.qml).
 Item {
     id: root
 
     /// Whether a finger is down on the button.
     readonly property bool pressed: area.containsPress
+    /// Whether a mouse pointer is over the button (for tooltips); only with hoverEnabled.
+    readonly property bool hovered: area.containsMouse
+    property alias hoverEnabled: area.hoverEnabled
 
     signal clicked()
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls.Basic
 import Tavik
 
 // A fully rounded capsule button: white semi-bold label on `color`. Label size is
@@ -9,7 +8,7 @@ import Tavik
 // Tap: emits clicked() and runs `callBack` (a function) when set. Width: from the label unless
 // the caller sets it.
 // objectNames: "thinButtonCapsule" (root, unless the caller names it), "thinButtonCapsuleLabel".
-AbstractButton {
+TapButton {
     id: root
     objectName: "thinButtonCapsule"
 
@@ -18,20 +17,23 @@ AbstractButton {
     property color color: CurrentTheme.accent
     property real screenHeight: Window.height
 
-    text: label
+    /// The label, under the name buttons give it.
+    readonly property string text: label
+    Accessible.name: label
     implicitHeight: screenHeight / 16
     implicitWidth: labelText.implicitWidth + 2 * 24
-    padding: 0
 
     onClicked: if (typeof callBack === "function") callBack()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: CurrentTheme.capsuleRadius
         color: root.color
         opacity: root.pressed ? 0.8 : 1
     }
-    contentItem: PlainText {
+    PlainText {
         id: labelText
+        anchors.fill: parent
         objectName: "thinButtonCapsuleLabel"
         text: root.label
         color: CurrentTheme.onColour

@@ -55,7 +55,8 @@ Item {
         }
     }
 
-    TapHandler {
-        onTapped: area.screenState.protocolOnTap()
+    TapButton {
+        anchors.fill: parent
+        onClicked: area.screenState.protocolOnTap()
     }
 }

@@ -111,18 +111,20 @@ Popup {
                         required property string modelData
                         width: 76
                         height: 76
-                        AbstractButton {
+                        TapButton {
                             objectName: "passcodeKey" + parent.modelData
                             anchors.fill: parent
                             visible: parent.modelData.length === 1
                             onClicked: root.press(parent.modelData)
-                            background: Rectangle {
+                            Rectangle {
+                                anchors.fill: parent
                                 radius: width / 2
                                 color: parent.pressed ? CurrentTheme.passcodeKeyPressed : CurrentTheme.passcodeKey
                                 border.width: 1
                                 border.color: CurrentTheme.passcodeKeyBorder
                             }
-                            contentItem: PlainText {
+                            PlainText {
+                                anchors.fill: parent
                                 text: parent.parent.modelData
                                 color: CurrentTheme.textOnLight
                                 font.pixelSize: 30
@@ -131,7 +133,7 @@ Popup {
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
-                        AbstractButton {
+                        TapButton {
                             objectName: parent.modelData === "cancel" ? "passcodeCancel" : "passcodeDelete"
                             anchors.fill: parent
                             visible: parent.modelData.length > 1
@@ -141,8 +143,8 @@ Popup {
                                 else if (!shake.running)
                                     root.code = root.code.slice(0, -1)
                             }
-                            background: Item {}
-                            contentItem: PlainText {
+                            PlainText {
+                                anchors.fill: parent
                                 text: parent.parent.modelData === "cancel" ? "Cancel" : "Delete"
                                 color: CurrentTheme.textOnScrim
                                 font.pixelSize: 16

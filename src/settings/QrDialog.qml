@@ -60,13 +60,16 @@ Popup {
             text: root.opened || root.visible ? root.payload : ""
         }
         Item { implicitHeight: 10 }
-        AbstractButton {
+        TapButton {
             objectName: "qrDone"
             Layout.alignment: Qt.AlignHCenter
             onClicked: root.close()
-            padding: 8
-            background: Item {}
-            contentItem: PlainText {
+            implicitWidth: doneText.implicitWidth + 2 * 8
+            implicitHeight: doneText.implicitHeight + 2 * 8
+            PlainText {
+                id: doneText
+                anchors.fill: parent
+                anchors.margins: 8
                 text: "Done"
                 color: CurrentTheme.textOnLight
                 font.pixelSize: 18

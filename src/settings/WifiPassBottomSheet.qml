@@ -89,17 +89,19 @@ Popup {
                 }
             }
 
-            AbstractButton {
+            TapButton {
                 objectName: "wifiPassClose"
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 8
                 width: 44
                 height: 44
+                hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.text: "Close"
                 onClicked: root.close()
-                contentItem: PlainText {
+                PlainText {
+                    anchors.fill: parent
                     text: "\ue5c9" // cancel
                     color: CurrentTheme.mutedTextOnLight
                     font.family: CurrentTheme.iconFontFamily
@@ -107,7 +109,6 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                background: Item {}
             }
 
             ColumnLayout {
@@ -169,7 +170,7 @@ Popup {
                         border.color: field.activeFocus ? CurrentTheme.accent : CurrentTheme.fieldBorder
                     }
 
-                    AbstractButton {
+                    TapButton {
                         id: eye
                         objectName: "wifiPassEye"
                         property bool plain: false
@@ -177,9 +178,9 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 40
                         height: 40
-                        focusPolicy: Qt.NoFocus
                         onClicked: plain = !plain
-                        contentItem: PlainText {
+                        PlainText {
+                            anchors.fill: parent
                             // An open eye while the text shows, a crossed-out one while masked.
                             text: eye.plain ? "\ue8f4" : "\ue8f5"
                             color: CurrentTheme.mutedTextOnLight
@@ -188,14 +189,12 @@ Popup {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                         }
-                        background: Item {}
                     }
                 }
                 SimpleButton {
                     objectName: "wifiPassConnect"
                     Layout.alignment: Qt.AlignHCenter
                     label: "Connect"
-                    focusPolicy: Qt.NoFocus
                     callBack: function () { root.connectNow() }
                 }
             }

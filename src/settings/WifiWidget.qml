@@ -155,15 +155,15 @@ Item {
                     y: 4
                     Repeater {
                         model: ["Available", "Saved"]
-                        AbstractButton {
+                        TapButton {
                             required property string modelData
                             required property int index
                             objectName: index === 0 ? "wifiSegmentAvailable" : "wifiSegmentSaved"
                             width: selector.segmentWidth
                             height: selector.height - 8
                             onClicked: wifi.menuIndex = index
-                            background: Item {}
-                            contentItem: PlainText {
+                            PlainText {
+                                anchors.fill: parent
                                 text: modelData
                                 color: CurrentTheme.textOnLight
                                 font.pixelSize: 22
@@ -289,16 +289,17 @@ Item {
                         Layout.alignment: Qt.AlignTop | Qt.AlignRight
                         implicitWidth: 48
                         implicitHeight: 48
-                        AbstractButton {
+                        TapButton {
                             objectName: "wifiForgetButton"
                             anchors.fill: parent
                             visible: !wifi.forgetting
                             enabled: !wifi.forgetting
+                            hoverEnabled: true
                             ToolTip.visible: hovered
                             ToolTip.text: "Forget Network"
                             onClicked: wifi.forgetPaired()
-                            background: Item {}
-                            contentItem: PlainText {
+                            PlainText {
+                                anchors.fill: parent
                                 text: "\ue872" // delete
                                 color: CurrentTheme.mutedTextOnLight
                                 font.family: CurrentTheme.iconFontFamily

@@ -4,7 +4,7 @@ import Tavik
 
 // The button of one answer option. Without an icon: a box with the label. With an icon: a
 // light grey button holding a box with the emoji above the label. Selected boxes are accent
-// blue; an amber strip marks the edge. A tap anywhere calls pressed().
+// blue; an amber strip marks the edge. A tap anywhere, however long held, calls pressed().
 Item {
     id: button
 
@@ -100,7 +100,8 @@ Item {
         }
     }
 
-    TapHandler {
-        onTapped: button.pressed()
+    TapButton {
+        anchors.fill: parent
+        onClicked: button.pressed()
     }
 }

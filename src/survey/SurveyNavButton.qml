@@ -39,7 +39,8 @@ Rectangle {
         }
     }
 
-    TapHandler {
-        onTapped: button.clicked()
+    TapButton {
+        anchors.fill: parent
+        onClicked: button.clicked()
     }
 }

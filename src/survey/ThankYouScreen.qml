@@ -70,8 +70,9 @@ Rectangle {
                 color: CurrentTheme.onColour
                 font.pixelSize: page.screenHeight / 20
             }
-            TapHandler {
-                onTapped: page.goHome()
+            TapButton {
+                anchors.fill: parent
+                onClicked: page.goHome()
             }
         }
     }

@@ -169,6 +169,31 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("controls_iconButton"));
     }
 
+    // A slow finger still taps: every kind of button acts on a press held past the
+    // long-press time (the survey's buttons once dropped such presses).
+    void buttonsTakeALongPress_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("choice") << QByteArray("ChoiceButton { choice: ({ label: \"Good\" }); onPressed: parent.hits++ }");
+        QTest::newRow("survey next") << QByteArray("SurveyNavButton { text: \"Next\"; screenWidth: 1280; screenHeight: 800; onClicked: parent.hits++ }");
+        QTest::newRow("simple") << QByteArray("SimpleButton { label: \"Cancel\"; callBack: function() { parent.hits++ } }");
+        QTest::newRow("menu tile") << QByteArray("MainMenuButton { isActive: true; label: \"Survey\"; callBack: function() { parent.hits++ } }");
+    }
+    void buttonsTakeALongPress()
+    {
+        QFETCH(QByteArray, button);
+        UiHarness ui;
+        QQuickItem *root = ui.loadInline(header + "Item { property int hits: 0\n  " + button + "\n}");
+        QVERIFY(root);
+        QQuickItem *target = root->childItems().value(0);
+        QVERIFY(target);
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mousePress(target->window(), Qt::LeftButton, {}, centre);
+        // The delay moves the release's timestamp, which is what a long press is measured on.
+        QTest::mouseRelease(target->window(), Qt::LeftButton, {}, centre, 1200);
+        QCOMPARE(root->property("hits").toInt(), 1);
+    }
+
     void buttonsRunTheirAction()
     {
         UiHarness ui;
