@@ -36,6 +36,19 @@ Reply<std::optional<QString>> optionalString(const Json &object, const char *key
     return Result::success(text(*value));
 }
 
+// Moves a read member into its field; on failure keeps the error and answers false, so that
+// reads chained with || stop at the first failure.
+template<typename T, typename Field>
+bool take(Reply<T> read, Field &field, QString &error)
+{
+    if (!read.ok) {
+        error = read.error;
+        return false;
+    }
+    field = std::move(read.value);
+    return true;
+}
+
 QString orNull(const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); }
 
 } // namespace
@@ -52,22 +65,12 @@ Reply<Choices> Choices::fromJson(const Json &json)
     if (!json.is_object())
         return Reply<Choices>::failure(QStringLiteral("an option is not an object"));
     Choices c;
-    const auto icon = optionalString(json, "icon", "option");
-    if (!icon.ok)
-        return Reply<Choices>::failure(icon.error);
-    c.icon = icon.value;
-    const auto color = optionalString(json, "color", "option");
-    if (!color.ok)
-        return Reply<Choices>::failure(color.error);
-    c.color = color.value;
-    const auto label = requiredString(json, "label", "option");
-    if (!label.ok)
-        return Reply<Choices>::failure(label.error);
-    c.label = label.value;
-    const auto next = optionalString(json, "next", "option");
-    if (!next.ok)
-        return Reply<Choices>::failure(next.error);
-    c.next = next.value;
+    QString error;
+    if (!take(optionalString(json, "icon", "option"), c.icon, error)
+        || !take(optionalString(json, "color", "option"), c.color, error)
+        || !take(requiredString(json, "label", "option"), c.label, error)
+        || !take(optionalString(json, "next", "option"), c.next, error))
+        return Reply<Choices>::failure(error);
     return Reply<Choices>::success(std::move(c));
 }
 
@@ -83,20 +86,13 @@ Reply<Question> Question::fromJson(const Json &json, bool isFollowup)
     if (!json.is_object())
         return Result::failure(QStringLiteral("a question is not an object"));
     Question q;
-    const auto question = requiredString(json, "question", "question");
-    if (!question.ok)
-        return Result::failure(question.error);
-    q.question = question.value;
+    QString error;
+    if (!take(requiredString(json, "question", "question"), q.question, error)
+        || !take(requiredString(json, "type", "question"), q.type, error)
+        || !take(optionalString(json, "next", "question"), q.next, error))
+        return Result::failure(error);
     if (isFollowup)
         q.question = StringExtension::capitalize(q.question.remove(QStringLiteral("In the last 7 days, ")));
-    const auto type = requiredString(json, "type", "question");
-    if (!type.ok)
-        return Result::failure(type.error);
-    q.type = type.value;
-    const auto next = optionalString(json, "next", "question");
-    if (!next.ok)
-        return Result::failure(next.error);
-    q.next = next.value;
 
     const Json *options = member(json, "options");
     if (!options)
