@@ -10,7 +10,6 @@ Item {
     anchors.fill: parent
 
     required property Item homeScreen
-    readonly property alias stack: pageStack
 
     StackView {
         id: pageStack
