@@ -316,7 +316,7 @@ private Q_SLOTS:
             QVERIFY2(!page.isEmpty(), "the survey stopped on an unknown page");
             if (page == QLatin1String("questionScreen")) {
                 saveOnce(QStringLiteral("survey-question"));
-                UiHarness::tap(screen->ui.find(QStringLiteral("questionNext")));
+                screen->ui.tap(QStringLiteral("questionNext"));
             } else if (page == QLatin1String("responseScreen")) {
                 QQuickItem *grid = screen->ui.find(QStringLiteral("choiceGrid"));
                 QVERIFY(grid);
@@ -327,10 +327,10 @@ private Q_SLOTS:
                 UiHarness::tap(choice);
                 QTRY_VERIFY(choice->property("selected").toBool());
                 saveOnce(columns == 3 ? QStringLiteral("survey-response-text") : QStringLiteral("survey-response-emoji"));
-                UiHarness::tap(screen->ui.find(QStringLiteral("responseNext")));
+                screen->ui.tap(QStringLiteral("responseNext"));
             } else if (page == QLatin1String("wtachDialogTitle")) {
                 saveOnce(QStringLiteral("survey-monitoring-offer"));
-                UiHarness::tap(screen->ui.find(QStringLiteral("wtachDialogLater")));
+                screen->ui.tap(QStringLiteral("wtachDialogLater"));
             } else {
                 saveOnce(QStringLiteral("survey-thank-you"));
             }
@@ -385,13 +385,13 @@ private Q_SLOTS:
         QVERIFY(tapText(*screen, QStringLiteral("About")));
         QTRY_VERIFY(settled(*screen, QStringLiteral("aboutWidget")));
         QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("aboutCloudMark")), 8000);
-        UiHarness::tap(screen->ui.find(QStringLiteral("aboutCloud")));
+        screen->ui.tap(QStringLiteral("aboutCloud"));
         QTRY_VERIFY(propertyOf(*screen, QStringLiteral("passcodePage"), "opened").toBool());
         for (QChar digit : QStringLiteral("731"))
-            UiHarness::tap(screen->ui.find(QStringLiteral("passcodeKey") + digit));
+            screen->ui.tap(QStringLiteral("passcodeKey") + digit);
         save(*screen, QStringLiteral("settings-passcode"));
         for (QChar digit : QStringLiteral("852"))
-            UiHarness::tap(screen->ui.find(QStringLiteral("passcodeKey") + digit));
+            screen->ui.tap(QStringLiteral("passcodeKey") + digit);
         QTRY_VERIFY(propertyOf(*screen, QStringLiteral("qrDialog"), "opened").toBool());
         QTRY_VERIFY(!propertyOf(*screen, QStringLiteral("passcodePage"), "visible").toBool());
         save(*screen, QStringLiteral("settings-qr"));
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(tapText(*screen, QStringLiteral("Wifi")));
         QTRY_VERIFY(settled(*screen, QStringLiteral("wifiWidget")));
         QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiDisconnect")), 10000);
-        UiHarness::tap(screen->ui.find(QStringLiteral("wifiDisconnect")));
+        screen->ui.tap(QStringLiteral("wifiDisconnect"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiAvailableRow0")), 10000);
         save(*screen, QStringLiteral("settings-wifi"));
         QVERIFY(tapText(*screen, QStringLiteral("Harbourview-5G"), 10000));
@@ -418,7 +418,7 @@ private Q_SLOTS:
         for (const QChar c : QStringLiteral("kestrel-demo"))
             QTest::keyClick(screen->window, c.toLatin1());
         QTRY_COMPARE(propertyOf(*screen, QStringLiteral("wifiPassField"), "text").toString(), QStringLiteral("kestrel-demo"));
-        UiHarness::tap(screen->ui.find(QStringLiteral("wifiPassConnect")));
+        screen->ui.tap(QStringLiteral("wifiPassConnect"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(*screen, QStringLiteral("wifiPairedName")), 10000);
         QCOMPARE(propertyOf(*screen, QStringLiteral("wifiPairedName"), "text").toString(), QStringLiteral("Harbourview-5G"));
     }

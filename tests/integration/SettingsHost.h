@@ -60,7 +60,7 @@ inline void open(UiHarness &ui, int entry)
     QTRY_VERIFY(popup->property("opened").toBool());
     QTRY_VERIFY(ui.find(QStringLiteral("settingsEntry%1").arg(entry)));
     settle(ui);
-    UiHarness::tap(ui.find(QStringLiteral("settingsEntry%1").arg(entry)));
+    ui.tap(QStringLiteral("settingsEntry%1").arg(entry));
     QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
     QVERIFY(switcher);
     QTRY_VERIFY(!switcher->property("busy").toBool());

@@ -97,7 +97,7 @@ class TestOutsideText : public QObject
         SettingsHost::settle(ui);
         // In a window made right after another, the first tap on the menu is at times lost.
         for (int i = 0; i < 3 && !ui.find(page); ++i) {
-            UiHarness::tap(ui.find(name));
+            ui.tap(name);
             (void)QTest::qWaitFor([&ui, &page] { return ui.find(page) != nullptr; }, 1000);
         }
         QVERIFY(ui.find(page));
@@ -198,7 +198,7 @@ private Q_SLOTS:
                 return;
             if (page != QLatin1String("wifiAvailable")) {
                 SettingsHost::settle(ui);
-                UiHarness::tap(ui.find(QStringLiteral("wifiSegmentSaved")));
+                ui.tap(QStringLiteral("wifiSegmentSaved"));
             }
             if (page == QLatin1String("wifiForget")) {
                 QQuickItem *row = nullptr;
@@ -232,7 +232,7 @@ private Q_SLOTS:
             emitList(QStringLiteral("AvailableScales"), {{QStringLiteral("Scale"), QStringLiteral("C4:7F:51:0A:12:3B")}});
             QTRY_VERIFY(ui.find(QStringLiteral("deviceRow0")));
             SettingsHost::settle(ui);
-            UiHarness::tap(ui.find(QStringLiteral("deviceRow0")));
+            ui.tap(QStringLiteral("deviceRow0"));
             QTRY_VERIFY(ui.find(QStringLiteral("messageBarText")) && ui.find(QStringLiteral("messageBarText"))->isVisible());
             simCall(QStringLiteral("SetPairError"), {QString()});
         }

@@ -27,7 +27,7 @@ class TestSettingsAbout : public QObject
     static void enter(UiHarness &ui, const QString &digits)
     {
         for (QChar d : digits)
-            UiHarness::tap(ui.find(QStringLiteral("passcodeKey") + d));
+            ui.tap(QStringLiteral("passcodeKey") + d);
     }
 
     // Opens About and waits for the cloud row to take taps.
@@ -69,7 +69,7 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("settings_about_loading"));
 
         // The cloud row ignores taps until its mark shows.
-        UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
+        ui.tap(QStringLiteral("aboutCloud"));
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("passcodePage"))->property("visible").toBool());
 
         qint64 shellAt = -1, serviceAt = -1, cloudAt = -1;
@@ -96,7 +96,7 @@ private Q_SLOTS:
         AboutWidgetState *state = openAbout(ui);
         QVERIFY(state);
         QSignalSpy verdicts(state, &AboutWidgetState::verification);
-        UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
+        ui.tap(QStringLiteral("aboutCloud"));
         QObject *passcode = SettingsHost::findObject(ui, QStringLiteral("passcodePage"));
         QTRY_VERIFY(passcode->property("opened").toBool());
         QCOMPARE(ui.find(QStringLiteral("passcodeTitle"))->property("text").toString(), QStringLiteral("Enter App Passcode"));
@@ -126,13 +126,13 @@ private Q_SLOTS:
         QCOMPARE(QSizeF(dialog->property("width").toReal(), dialog->property("height").toReal()), QSizeF(350, 370));
         ui.screenshot(QStringLiteral("settings_qr"));
 
-        UiHarness::tap(ui.find(QStringLiteral("qrDone")));
+        ui.tap(QStringLiteral("qrDone"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(!passcode->property("visible").toBool());
         QVERIFY(SettingsHost::findObject(ui, QStringLiteral("settingsPopup"))->property("visible").toBool());
 
         // Again, closing the dialog by a tap outside it: only the dialog goes.
-        UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
+        ui.tap(QStringLiteral("aboutCloud"));
         QTRY_VERIFY(passcode->property("opened").toBool());
         enter(ui, QStringLiteral("731852"));
         QTRY_VERIFY(dialog->property("opened").toBool());
@@ -148,19 +148,19 @@ private Q_SLOTS:
     {
         UiHarness ui;
         QVERIFY(openAbout(ui));
-        UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
+        ui.tap(QStringLiteral("aboutCloud"));
         QObject *passcode = SettingsHost::findObject(ui, QStringLiteral("passcodePage"));
         QTRY_VERIFY(passcode->property("opened").toBool());
         enter(ui, QStringLiteral("73"));
-        UiHarness::tap(ui.find(QStringLiteral("passcodeCancel")));
+        ui.tap(QStringLiteral("passcodeCancel"));
         QTRY_VERIFY(!passcode->property("visible").toBool());
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("qrDialog"))->property("visible").toBool());
         QVERIFY(SettingsHost::findObject(ui, QStringLiteral("settingsPopup"))->property("visible").toBool());
         // The next try starts from no digits.
-        UiHarness::tap(ui.find(QStringLiteral("aboutCloud")));
+        ui.tap(QStringLiteral("aboutCloud"));
         QTRY_VERIFY(passcode->property("opened").toBool());
         QCOMPARE(passcode->property("code").toString(), QString());
-        UiHarness::tap(ui.find(QStringLiteral("passcodeCancel")));
+        ui.tap(QStringLiteral("passcodeCancel"));
         QTRY_VERIFY(!passcode->property("visible").toBool());
         SettingsHost::closeByOutsideTap(ui);
     }

@@ -130,7 +130,7 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("settings_scale_list"));
 
         pause(true); // hold the pairing steps' signals back until the view is checked
-        UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
+        ui.tap(QStringLiteral("deviceRow1"));
         QCOMPARE(state->connectingId(), QStringLiteral("C4:7F:51:0A:3E:90"));
         QVERIFY(ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
         for (const char *name : {"deviceRow0", "deviceRow1", "deviceRow2"})
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(status->property("trailingText").toString(), QStringLiteral("Connected"));
         ui.screenshot(QStringLiteral("settings_scale_paired"));
 
-        UiHarness::tap(ui.find(QStringLiteral("disconnectButton")));
+        ui.tap(QStringLiteral("disconnectButton"));
         QVERIFY(state->disconnecting());
         QVERIFY(ui.find(QStringLiteral("disconnectButton"))->property("busy").toBool());
         ui.screenshot(QStringLiteral("settings_scale_unpairing"));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         emitList(QStringLiteral("AvailableScales"), {one, two, three});
         QTRY_VERIFY(ui.find(QStringLiteral("deviceRow2")));
         SettingsHost::settle(ui);
-        UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
+        ui.tap(QStringLiteral("deviceRow1"));
         QCOMPARE(state->connectingId(), two.id);
 
         emitList(QStringLiteral("AvailableScales"), {one, three});
@@ -278,7 +278,7 @@ private Q_SLOTS:
         }
         QCOMPARE(ui.find(QStringLiteral("deviceRow1"))->property("title").toString(), three.name);
         ui.screenshot(QStringLiteral("settings_scale_pairing_device_gone"));
-        UiHarness::tap(ui.find(QStringLiteral("deviceRow1")));
+        ui.tap(QStringLiteral("deviceRow1"));
         QCOMPARE(state->connectingId(), two.id);
 
         emitList(QStringLiteral("AvailableScales"), {one, two, three});
@@ -312,7 +312,7 @@ private Q_SLOTS:
         QStringList printed;
         {
             StdoutCapture out;
-            UiHarness::tap(ui.find(QStringLiteral("deviceRow0")));
+            ui.tap(QStringLiteral("deviceRow0"));
             (void)QTest::qWaitFor([state] { return !state->pairing(); }, 5000);
             printed = out.stop();
         }
@@ -358,7 +358,7 @@ private Q_SLOTS:
         sim = nullptr;
 
         SettingsHost::settle(ui);
-        UiHarness::tap(ui.find(QStringLiteral("disconnectButton")));
+        ui.tap(QStringLiteral("disconnectButton"));
         QTRY_COMPARE(messages.count(), 1);
         QVERIFY(!messages.at(0).at(0).toString().isEmpty());
         QVERIFY(!state->disconnecting());
@@ -379,7 +379,7 @@ private Q_SLOTS:
         bus.stopMock(sim, kService);
         sim = nullptr;
         SettingsHost::settle(ui2);
-        UiHarness::tap(ui2.find(QStringLiteral("deviceRow0")));
+        ui2.tap(QStringLiteral("deviceRow0"));
         QTRY_COMPARE(messages.count(), 2);
         QVERIFY(!state->pairing());
         QVERIFY(ui2.find(QStringLiteral("deviceRow0"))->property("tappable").toBool());

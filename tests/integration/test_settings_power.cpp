@@ -79,12 +79,12 @@ private Q_SLOTS:
 
         QElapsedTimer sinceTap;
         sinceTap.start();
-        UiHarness::tap(ui->find(QStringLiteral("powerReboot")));
+        ui->tap(QStringLiteral("powerReboot"));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Rebooting in 5 seconds"));
         QCOMPARE(messages.at(0).at(1).toInt(), 4000);
-        UiHarness::tap(ui->find(QStringLiteral("powerShutdown")));
-        UiHarness::tap(ui->find(QStringLiteral("powerShutdown")));
+        ui->tap(QStringLiteral("powerShutdown"));
+        ui->tap(QStringLiteral("powerShutdown"));
         QCOMPARE(messages.count(), 3);
         QCOMPARE(messages.at(2).at(0).toString(), QStringLiteral("Shutting down in 5 seconds"));
         QVERIFY(powerMethods().isEmpty());

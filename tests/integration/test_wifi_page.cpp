@@ -183,7 +183,7 @@ class TestWifiPage : public QObject
         // In a window made right after the previous test's, the first tap on the menu is at
         // times not delivered; tap again until the page comes.
         for (int i = 0; i < 3 && !ui.find(QStringLiteral("wifiWidget")); ++i) {
-            UiHarness::tap(ui.find(QStringLiteral("settingsEntry2")));
+            ui.tap(QStringLiteral("settingsEntry2"));
             (void)QTest::qWaitFor([&ui] { return ui.find(QStringLiteral("wifiWidget")) != nullptr; }, 1000);
         }
         QVERIFY(ui.find(QStringLiteral("wifiWidget")));
@@ -220,7 +220,7 @@ class TestWifiPage : public QObject
         QTRY_VERIFY(field->hasActiveFocus());
         typeText(ui, password);
         QTRY_COMPARE(field->property("text").toString(), password);
-        UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
+        ui.tap(QStringLiteral("wifiPassConnect"));
     }
 
     // The delegate that shows the Available row of `accessPoint`, or null.
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(callCount(wifi, QStringLiteral("RequestScan")), 2, 8000);
 
         // The Saved list shows the profile.
-        UiHarness::tap(ui.find(QStringLiteral("wifiSegmentSaved")));
+        ui.tap(QStringLiteral("wifiSegmentSaved"));
         QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiSavedRow0")), QStringLiteral("Elsewhere"));
         QTRY_VERIFY(ui.find(QStringLiteral("wifiSavedList"))->parentItem()->opacity() == 1.0);
         ui.screenshot(QStringLiteral("wifi_saved"));
@@ -418,7 +418,7 @@ private Q_SLOTS:
         }
         ui.screenshot(QStringLiteral("wifi_paired"));
 
-        UiHarness::tap(ui.find(QStringLiteral("wifiDisconnect")));
+        ui.tap(QStringLiteral("wifiDisconnect"));
         QVERIFY(state(ui)->disconnecting());
         QTRY_COMPARE(callCount(wifi, QStringLiteral("Disconnect")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state(ui)->view(), WifiState::Lists, 5000);
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QTRY_COMPARE(savedNetworks(page), (QStringList{QStringLiteral("Home"), QStringLiteral("Home")}));
 
         // Dismissed by a tap outside: nothing is deleted, the list takes taps again.
-        UiHarness::tap(ui.find(QStringLiteral("wifiSavedRow0")));
+        ui.tap(QStringLiteral("wifiSavedRow0"));
         QVERIFY(page->forgetting());
         QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog")));
         QCOMPARE(ui.find(QStringLiteral("alertDialogTitle"))->property("text").toString(), QStringLiteral("Remove Home"));
@@ -455,9 +455,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->forgetting());
         QCOMPARE(nmClient().settingsConnections().size(), 2);
 
-        UiHarness::tap(ui.find(QStringLiteral("wifiSavedRow1")));
+        ui.tap(QStringLiteral("wifiSavedRow1"));
         QTRY_VERIFY(ui.find(QStringLiteral("wifiForgetConfirm")) && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
-        UiHarness::tap(ui.find(QStringLiteral("wifiForgetConfirm")));
+        ui.tap(QStringLiteral("wifiForgetConfirm"));
         QTRY_VERIFY(!page->forgetting());
         QVERIFY(savedNetworks(page).isEmpty());
         // The later profile of the name was the one held; the other comes back at the next reload.
@@ -469,11 +469,11 @@ private Q_SLOTS:
         activate(first, home);
         QTRY_COMPARE(page->view(), WifiState::Paired);
         QTRY_VERIFY(ui.find(QStringLiteral("wifiPaired"))->opacity() == 1.0);
-        UiHarness::tap(ui.find(QStringLiteral("wifiForgetButton")));
+        ui.tap(QStringLiteral("wifiForgetButton"));
         QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog")) && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
         QVERIFY(!ui.find(QStringLiteral("wifiDisconnect"))->isEnabled());
         QVERIFY(ui.find(QStringLiteral("wifiForgetLoader"))->isVisible());
-        UiHarness::tap(ui.find(QStringLiteral("wifiForgetConfirm")));
+        ui.tap(QStringLiteral("wifiForgetConfirm"));
         QCOMPARE(page->view(), WifiState::Lists);
         QTRY_VERIFY(nmClient().settingsConnections().isEmpty());
     }
@@ -500,7 +500,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!availableNetworks(page).isEmpty());
         const int index = names(availableNetworks(page)).indexOf(name);
         QTRY_VERIFY(ui.find(QStringLiteral("wifiAvailableRow%1").arg(index)));
-        UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow%1").arg(index)));
+        ui.tap(QStringLiteral("wifiAvailableRow%1").arg(index));
         QCOMPARE(page->connectingSsid(), name);
         QVERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
 
@@ -539,20 +539,20 @@ private Q_SLOTS:
             QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiAvailableRow0")), QStringLiteral("Home"));
 
             // Closing the sheet from the list unlocks the list.
-            UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow0")));
+            ui.tap(QStringLiteral("wifiAvailableRow0"));
             QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")) && SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))->property("opened").toBool());
             QCOMPARE(ui.find(QStringLiteral("wifiPassSsid"))->property("text").toString(), QStringLiteral("Home"));
             QVERIFY(page->connecting());
-            UiHarness::tap(ui.find(QStringLiteral("wifiPassClose")));
+            ui.tap(QStringLiteral("wifiPassClose"));
             QTRY_VERIFY(!page->connecting());
 
-            UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow0")));
+            ui.tap(QStringLiteral("wifiAvailableRow0"));
             QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")) && SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet"))->property("opened").toBool());
             QQuickItem *field = ui.find(QStringLiteral("wifiPassField"));
             QCOMPARE(field->property("echoMode").toInt(), 2); // TextInput.Password
-            UiHarness::tap(ui.find(QStringLiteral("wifiPassEye")));
+            ui.tap(QStringLiteral("wifiPassEye"));
             QCOMPARE(field->property("echoMode").toInt(), 0);
-            UiHarness::tap(ui.find(QStringLiteral("wifiPassEye")));
+            ui.tap(QStringLiteral("wifiPassEye"));
             QCOMPARE(field->property("echoMode").toInt(), 2);
             typeText(ui, password);
             QTRY_COMPARE(field->property("text").toString(), password);
@@ -562,7 +562,7 @@ private Q_SLOTS:
             QVERIFY(keyboard);
             QTRY_COMPARE(keyboard->property("locale").toString(), QStringLiteral("en_US"));
             ui.screenshot(QStringLiteral("wifi_password"));
-            UiHarness::tap(ui.find(QStringLiteral("wifiPassConnect")));
+            ui.tap(QStringLiteral("wifiPassConnect"));
             QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
 
             QTRY_COMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 1);
@@ -618,7 +618,7 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         WifiState *page = state(ui);
         QTRY_COMPARE(rowTitle(ui, QStringLiteral("wifiAvailableRow0")), QStringLiteral("Home"));
-        UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow0")));
+        ui.tap(QStringLiteral("wifiAvailableRow0"));
         typePassword(ui, QString(), false); // an empty key goes out as it is
         QVERIFY(!QTest::currentTestFailed());
         QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("messageBarHost"))->property("shown").toBool());
@@ -639,7 +639,7 @@ private Q_SLOTS:
                              "name='org.freedesktop.NetworkManager.UnknownConnection')")},
              NetworkManagerClient::ManagerPath);
         const int openRow = names(availableNetworks(page)).indexOf(QStringLiteral("Caf\u00e9 Open"));
-        UiHarness::tap(ui.find(QStringLiteral("wifiAvailableRow%1").arg(openRow)));
+        ui.tap(QStringLiteral("wifiAvailableRow%1").arg(openRow));
         QVERIFY(page->connecting());
         QTRY_VERIFY(ui.find(QStringLiteral("messageBarText"))->property("text").toString().contains(
             QStringLiteral("No suitable device found")));
@@ -865,7 +865,7 @@ private Q_SLOTS:
         QCOMPARE(ui.find(QStringLiteral("wifiPassSsid"))->property("text").toString(),
                  QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X"));
         ui.screenshot(QStringLiteral("wifi_password_long_name"));
-        UiHarness::tap(ui.find(QStringLiteral("wifiPassClose")));
+        ui.tap(QStringLiteral("wifiPassClose"));
         QTRY_VERIFY(!page->connecting());
         QTRY_VERIFY(!SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
 

@@ -157,6 +157,14 @@ void UiHarness::tap(QQuickItem *item)
     tapAt(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
+void UiHarness::tap(const QString &objectName) const
+{
+    // A list makes its rows a frame after its model changes, later on a busy machine.
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY2((item = find(objectName)) && item->isVisible(), qPrintable(objectName));
+    tap(item);
+}
+
 void UiHarness::tapAt(QQuickWindow *window, QPointF scenePos)
 {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scenePos.toPoint());

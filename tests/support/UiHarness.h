@@ -31,6 +31,8 @@ public:
     QQuickItem *find(const QString &objectName) const;
     // Taps the centre of an item (press and release), as a finger would.
     static void tap(QQuickItem *item);
+    // Waits for a visible item of that name, then taps it.
+    void tap(const QString &objectName) const;
     static void tapAt(QQuickWindow *window, QPointF scenePos);
 
     // Saves a PNG of the current window under the build tree's screenshots folder.

@@ -234,7 +234,7 @@ private Q_SLOTS:
 
         ui.screenshot(QStringLiteral("controls_buttons"));
         for (const char *name : {"capsule", "simple", "busyButton", "menuRow"})
-            UiHarness::tap(ui.find(QString::fromLatin1(name)));
+            ui.tap(QString::fromLatin1(name));
         QCOMPARE(root->property("hits").toInt(), 4);
     }
 
@@ -487,7 +487,7 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("controls_alertDialog"));
 
         // A button whose handler does not close leaves the dialog open.
-        UiHarness::tap(ui.find(QStringLiteral("keep")));
+        ui.tap(QStringLiteral("keep"));
         QCOMPARE(root->property("forgets").toInt(), 10);
         QVERIFY(dialog->property("opened").toBool());
 
@@ -498,7 +498,7 @@ private Q_SLOTS:
         // Shown again, closed by its own button: once more.
         QMetaObject::invokeMethod(dialog, "open");
         QTRY_VERIFY(dialog->property("opened").toBool());
-        UiHarness::tap(ui.find(QStringLiteral("forget")));
+        ui.tap(QStringLiteral("forget"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(root->property("forgets").toInt(), 11);
         QCOMPARE(root->property("closes").toInt(), 2);

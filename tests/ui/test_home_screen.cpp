@@ -61,7 +61,7 @@ private Q_SLOTS:
 
         // Taps on off tiles do nothing.
         QSignalSpy prompts(state, &HomeScreenState::showStepOnScale);
-        UiHarness::tap(ui.find(QStringLiteral("tile2")));
+        ui.tap(QStringLiteral("tile2"));
         QCOMPARE(prompts.size(), 0);
         QVERIFY(!shown(ui, "betterAlertDialogContinue"));
     }
@@ -86,16 +86,16 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("home_tiles_on_protocol_pending"));
 
         // "Weigh In": the prompt; "Continue" takes the tile out of service and closes it.
-        UiHarness::tap(ui.find(QStringLiteral("tile2")));
+        ui.tap(QStringLiteral("tile2"));
         QTRY_VERIFY(shown(ui, "betterAlertDialogContinue"));
         QCOMPARE(text(ui, "betterAlertDialogTitle"), QStringLiteral("Step on Scale"));
         ui.screenshot(QStringLiteral("home_step_on_scale"));
-        UiHarness::tap(ui.find(QStringLiteral("betterAlertDialogContinue")));
+        ui.tap(QStringLiteral("betterAlertDialogContinue"));
         QTRY_VERIFY(!shown(ui, "betterAlertDialogContinue"));
         QVERIFY(!state->weighInActive());
 
         // The offer: a tap outside closes it and stores nothing.
-        UiHarness::tap(ui.find(QStringLiteral("protocolArea")));
+        ui.tap(QStringLiteral("protocolArea"));
         QTRY_VERIFY(shown(ui, "wtachDialogStart"));
         ui.screenshot(QStringLiteral("home_protocol_offer"));
         UiHarness::tapAt(ui.window(), QPointF(20, 780));
@@ -103,16 +103,16 @@ private Q_SLOTS:
         QVERIFY(state->protocolPending());
 
         // "Start": Active with a countdown from 3m.
-        UiHarness::tap(ui.find(QStringLiteral("protocolArea")));
+        ui.tap(QStringLiteral("protocolArea"));
         QTRY_VERIFY(shown(ui, "wtachDialogStart"));
-        UiHarness::tap(ui.find(QStringLiteral("wtachDialogStart")));
+        ui.tap(QStringLiteral("wtachDialogStart"));
         QTRY_VERIFY(!shown(ui, "wtachDialogStart"));
         QTRY_COMPARE(text(ui, "protocolStatus"), QStringLiteral("Active"));
         QVERIFY(shown(ui, "protocolCountdown"));
         QCOMPARE(text(ui, "protocolCountdownText"), QStringLiteral("3m"));
         ui.screenshot(QStringLiteral("home_protocol_active"));
 
-        UiHarness::tap(ui.find(QStringLiteral("protocolArea")));
+        ui.tap(QStringLiteral("protocolArea"));
         QTRY_VERIFY(shown(ui, "betterAlertDialogContinue"));
         QCOMPARE(text(ui, "betterAlertDialogTitle"), QStringLiteral("Protocol Monitoring \nRunning"));
         ui.screenshot(QStringLiteral("home_protocol_running_dialog"));

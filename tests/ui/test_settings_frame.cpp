@@ -72,8 +72,8 @@ private Q_SLOTS:
         WidgetNavigator &nav = WidgetNavigator::instance();
         const int before = nav.signalStartTest();
         QSignalSpy raised(&nav, &WidgetNavigator::signalStartTestChanged);
-        UiHarness::tap(ui.find(QStringLiteral("settingsEntry5")));
-        UiHarness::tap(ui.find(QStringLiteral("settingsEntry5")));
+        ui.tap(QStringLiteral("settingsEntry5"));
+        ui.tap(QStringLiteral("settingsEntry5"));
         QCOMPARE(raised.count(), 2);
         QCOMPARE(nav.signalStartTest(), before + 2);
         QCOMPARE(headingText(ui), QStringLiteral("Settings"));
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         // "Wifi" slides its page in, with the small label and the heading at the menu's height.
         const int stackBefore = nav.backstack().size();
-        UiHarness::tap(ui.find(QStringLiteral("settingsEntry2")));
+        ui.tap(QStringLiteral("settingsEntry2"));
         QTRY_COMPARE(headingText(ui), QStringLiteral("Wifi"));
         QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
         QTRY_VERIFY(!switcher->property("busy").toBool());
@@ -108,7 +108,7 @@ private Q_SLOTS:
         openSettings(ui);
         QQuickItem *switcher = ui.find(QStringLiteral("switcherWidget"));
         SettingsHost::settle(ui);
-        UiHarness::tap(ui.find(QStringLiteral("settingsEntry3")));
+        ui.tap(QStringLiteral("settingsEntry3"));
         // Mid-slide the incoming page sits below its place and the switcher is busy.
         QTRY_VERIFY_WITH_TIMEOUT(switcher->property("busy").toBool(), 1000);
         QQuickItem *current = switcher->property("currentItem").value<QQuickItem *>();
