@@ -3,9 +3,34 @@
 
 #include <cstdio>
 
+namespace {
+
+// Outside text (device ids, error texts of other programs) may hold line breaks; the log keeps
+// one line per diagnostic, with each break written as \n and other control characters as \xNN.
+QString oneLine(const QString &line)
+{
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator || c == QChar(0x85))
+            out += QLatin1String("\\n");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 void printLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
+    const QByteArray bytes = oneLine(line).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -13,11 +38,5 @@ void printLine(const QString &line)
 
 void printUnhandled(const QString &operation, const QString &error)
 {
-    // A service's error text may be a whole traceback; the log keeps one line per failure,
-    // with the line breaks written as \n.
-    QString text = error;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-        .replace(QLatin1Char('\r'), QLatin1String("\\n"));
-    printLine(QStringLiteral("Unhandled error in %1: %2").arg(operation, text));
+    printLine(QStringLiteral("Unhandled error in %1: %2").arg(operation, error));
 }

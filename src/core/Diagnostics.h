@@ -6,10 +6,11 @@
 #include <QtQml/qqmlregistration.h>
 
 // The shell's diagnostics are single plain lines on standard output, no level, no time stamp.
+// Line breaks in the text are written as \n, other control characters as \xNN, so outside text
+// carried in a line never splits it.
 void printLine(const QString &line);
 
-// One line "Unhandled error in <operation>: <error>", for callers that do not act on a failure;
-// line breaks in the error are written as \n.
+// One line "Unhandled error in <operation>: <error>", for callers that do not act on a failure.
 void printUnhandled(const QString &operation, const QString &error);
 
 // Lets QML print the same plain lines (console.log would add a prefix and go to stderr).
