@@ -367,6 +367,7 @@ private:
     int m_zone = 0;
     bool m_weighingWasOpen = false;
     double m_weighingCloseAt = -1;
+    double m_weighingOpenedAt = 0;
     bool m_settingsWasOpen = false;
     int m_weighings = 0;
     qint64 m_threads = 0;
@@ -475,6 +476,11 @@ void Soak::tick()
 
 void Soak::advance()
 {
+    if (weighingOpen() && m_scenario != "recover" && !m_scenario.startsWith("weighing")) {
+        // Somebody stepped on the scale: the dialog covers the page, the user waits for it.
+        m_stepStart = now();
+        return;
+    }
     Step &step = m_steps.front();
     const int result = step.poll();
     if (result == 0 && (now() - m_stepStart) * 1000 < step.timeoutMs)
@@ -521,11 +527,18 @@ void Soak::watchDialogs()
             ++m_weighings;
         say("event", QByteArray(weighing ? "weighing-open " : "weighing-closed ") + QByteArray::number(probe::statusKb("VmRSS"))
                          + ' ' + QByteArray::number(probe::statusKb("Threads")) + ' ' + QByteArray::number(countFds()));
+        m_weighingOpenedAt = now();
         // Some readings are cut short by a tap outside, the others close by themselves.
         if (!m_opt.ui)
             m_weighingCloseAt = weighing && m_opt.closeWeighingAfter >= 0 ? now() + m_opt.closeWeighingAfter : -1;
         else
             m_weighingCloseAt = weighing && chance(0.3) ? now() + uniform(m_choice, 1, 8) : -1;
+    }
+    if (weighing && now() - m_weighingOpenedAt > 40) {
+        // No complete reading came (the service restarted in the middle): a user taps it away.
+        m_weighingOpenedAt = now();
+        say("event", "weighing dialog open for 40 s: closed by a tap outside");
+        tapOutside();
     }
     const bool settings = openPopup(QStringLiteral("settingsPopup")) != nullptr;
     if (settings != m_settingsWasOpen) {
