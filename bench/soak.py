@@ -419,8 +419,12 @@ def report(opt, samples, stalls, checks, skips, events, warnings, done, world, w
     objects_h = regression_slope([(s[0], s[6]) for s in after]) * 3600
     fds = [s[2] for s in after]
     threads = [s[3] for s in after]
-    fd_growth = last[2] - first[2]
-    thread_growth = last[3] - first[3]
+    # Growth of the floor: a descriptor or thread open at the moment of one sample (a bus call,
+    # a dialog's timer) is not growth; the least of the last quarter against the least of the first.
+    quarter = max(1, len(after) // 4)
+    floor = lambda col, part: min(s[col] for s in part)
+    fd_growth = floor(2, after[-quarter:]) - floor(2, after[:quarter])
+    thread_growth = floor(3, after[-quarter:]) - floor(3, after[:quarter])
     cpu_pct = 100.0 * (during[-1][4] - during[0][4]) / 1000 / max(1.0, during[-1][0] - during[0][0])
     checks_ok = bool(checks) and all(ok for _, ok, _ in checks) and not done.get('check_failures')
     worst = done.get('stall', max([ms for _, ms, _ in stalls], default=0.0))
@@ -437,9 +441,9 @@ def report(opt, samples, stalls, checks, skips, events, warnings, done, world, w
         ('Heap in use, live QObjects', '%.2f MB/h; %+.0f objects/h' % (heap_mb_h, objects_h), 'none set', None,
          'malloc in use %.1f -> %.1f MB; %d -> %d QObjects' % (first[5] / 1024, last[5] / 1024, first[6], last[6])),
         ('Descriptors', '%d -> %d' % (first[2], last[2]), 'no growth', fd_growth <= 0,
-         'range %d-%d after the warm-up' % (min(fds), max(fds))),
+         'range %d-%d after the warm-up; least of the last quarter %+d against the first' % (min(fds), max(fds), fd_growth)),
         ('Threads', '%d -> %d' % (first[3], last[3]), 'no growth', thread_growth <= 0,
-         'range %d-%d after the warm-up' % (min(threads), max(threads))),
+         'range %d-%d after the warm-up; least of the last quarter %+d against the first' % (min(threads), max(threads), thread_growth)),
         ('Qt warnings printed', '%d' % sum(warnings.values()), 'none', not warnings,
          '%d distinct' % len(warnings) if warnings else 'stderr of the whole run'),
         ('Longest event-loop stall', '%.1f ms' % worst, 'under %.0f ms' % STALL_TARGET_MS, worst < STALL_TARGET_MS,
