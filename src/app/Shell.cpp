@@ -103,6 +103,13 @@ QUrl rootUrl()
 
 void start(QQmlApplicationEngine &engine)
 {
+    // Qt Quick packs small images into one texture sized from the window (2048 x 1024 here, 8 MB)
+    // and makes it for the first of them. The shell shows one small picture (and the keyboard's
+    // icons): a 512 x 512 atlas holds them all.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "512");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
     // Under systemd: the watchdog is fed from now on, also while NetworkManager is awaited.
     auto *notifier = new ServiceNotifier(&engine);
     notifier->start();

@@ -43,19 +43,37 @@ QString unknownHealthCodeLine(DeviceType device, quint32 code)
                                        : QStringLiteral("Ignored BiosensorHealth code %1: not a biosensorStatus").arg(code);
 }
 
+namespace {
+
+// The service repeats its health every few seconds: an unknown code is said once, and again
+// only after another code came in between.
+void noteHealthCode(DeviceType device, quint32 code, bool known)
+{
+    static std::optional<quint32> lastUnknown[2];
+    std::optional<quint32> &last = lastUnknown[device == DeviceType::Scale ? 0 : 1];
+    if (known) {
+        last.reset();
+        return;
+    }
+    if (last == code)
+        return;
+    last = code;
+    printLine(unknownHealthCodeLine(device, code));
+}
+
+} // namespace
+
 std::optional<scaleStatus> decodeScaleHealth(quint32 code)
 {
     const auto status = scaleStatusFromCode(code);
-    if (!status)
-        printLine(unknownHealthCodeLine(DeviceType::Scale, code));
+    noteHealthCode(DeviceType::Scale, code, status.has_value());
     return status;
 }
 
 std::optional<biosensorStatus> decodeBiosensorHealth(quint32 code)
 {
     const auto status = biosensorStatusFromCode(code);
-    if (!status)
-        printLine(unknownHealthCodeLine(DeviceType::Biosensor, code));
+    noteHealthCode(DeviceType::Biosensor, code, status.has_value());
     return status;
 }
 

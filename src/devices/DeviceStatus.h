@@ -36,7 +36,8 @@ std::optional<scaleStatus> scaleStatusFromCode(quint32 code);
 std::optional<biosensorStatus> biosensorStatusFromCode(quint32 code);
 
 // As the FromCode functions, but an unknown code also prints one diagnostic line, so that the
-// caller can simply ignore the record and keep what it shows.
+// caller can simply ignore the record and keep what it shows. The service repeats its code every
+// few seconds: a repeated unknown code is printed once, until a different code arrives.
 std::optional<scaleStatus> decodeScaleHealth(quint32 code);
 std::optional<biosensorStatus> decodeBiosensorHealth(quint32 code);
 // That line, e.g. "Ignored ScaleHealth code 6: not a scaleStatus".

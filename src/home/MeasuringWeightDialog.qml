@@ -80,6 +80,9 @@ Popup {
                 anchors.horizontalCenter: parent.horizontalCenter
                 height: dialog.screenHeight / 5
                 width: height
+                // Decoded at the size it is shown, not at the file's 480 x 480.
+                sourceSize.width: width
+                sourceSize.height: height
                 fillMode: Image.PreserveAspectFit
                 source: "qrc:/qt/qml/Tavik/assets/images/invalid_contact.png"
             }

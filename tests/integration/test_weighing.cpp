@@ -36,7 +36,11 @@ private Q_SLOTS:
         QCOMPARE(text(ui, "weighHeading"), QStringLiteral("Measuring"));
         QTRY_COMPARE_WITH_TIMEOUT(text(ui, "weighHeading"), QStringLiteral("Invalid Contact"), 8000);
         QCOMPARE(text(ui, "weighText"), QStringLiteral("Place both feet directly on the electrodes"));
-        QVERIFY(ui.find(QStringLiteral("weighContactPicture"))->isVisible());
+        QQuickItem *picture = ui.find(QStringLiteral("weighContactPicture"));
+        QVERIFY(picture->isVisible());
+        // Decoded at the size it is shown (the file is 480 x 480: held in memory at full size,
+        // and converted on two pool threads that then lingered).
+        QCOMPARE(picture->property("implicitWidth").toReal(), picture->height());
         QVERIFY(!ui.find(QStringLiteral("weighWeight"))->isVisible());
         ui.screenshot(QStringLiteral("weighing_invalid_contact_live"));
 

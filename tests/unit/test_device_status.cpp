@@ -2,6 +2,8 @@
 #include "core/Pair.h"
 #include "devices/DeviceStatus.h"
 
+#include "TestEnv.h"
+
 #include <QHash>
 #include <QSet>
 #include <QtTest>
@@ -99,6 +101,31 @@ private slots:
         QCOMPARE(unknownHealthCodeLine(DeviceType::Scale, 6), QStringLiteral("Ignored ScaleHealth code 6: not a scaleStatus"));
         QCOMPARE(unknownHealthCodeLine(DeviceType::Biosensor, 4294967295u),
                  QStringLiteral("Ignored BiosensorHealth code 4294967295: not a biosensorStatus"));
+    }
+
+    // The service repeats its health every few seconds: an unknown code that stays is said once
+    // (the journal of a station that runs for months must not fill with it), and again only
+    // after another code; each device for itself.
+    void repeatedUnknownCodeIsSaidOnce()
+    {
+        StdoutCapture out;
+        for (int i = 0; i < 5; ++i)
+            decodeScaleHealth(6);
+        decodeBiosensorHealth(77);
+        decodeBiosensorHealth(77);
+        decodeScaleHealth(6);
+        decodeScaleHealth(9);
+        decodeScaleHealth(1);
+        decodeScaleHealth(9);
+        decodeBiosensorHealth(0);
+        decodeBiosensorHealth(77);
+        QCOMPARE(out.stop(), (QStringList{unknownHealthCodeLine(DeviceType::Scale, 6),
+                                          unknownHealthCodeLine(DeviceType::Biosensor, 77),
+                                          unknownHealthCodeLine(DeviceType::Scale, 9),
+                                          unknownHealthCodeLine(DeviceType::Scale, 9),
+                                          unknownHealthCodeLine(DeviceType::Biosensor, 77)}));
+        decodeScaleHealth(1);
+        decodeBiosensorHealth(0);
     }
 
     void otherTextForms()
