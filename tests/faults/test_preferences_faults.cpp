@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +34,44 @@ int lastCommitted(const QByteArray &out)
             seq = f[2].toInt();
     }
     return seq;
+}
+
+// Why new user and mount namespaces cannot be made here (unshare -rm, then a tmpfs mounted in
+// them); empty when they can.
+QString namespacesMissing()
+{
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("mount -t tmpfs -o size=64k none /tmp")});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("unprivileged user namespaces are not available here (unshare -rm: %1)")
+            .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + p.errorString());
+    return {};
+}
+
+// Runs the writer's steps in new user and mount namespaces, after `setup` (shell commands run
+// there first, as the namespace's root). Returns what it printed, line by line; the test fails
+// when it does not end well or prints on standard error.
+QStringList runSteps(const QString &dataHome, const QString &setup, const QStringList &steps)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                   setup + QStringLiteral(" && exec \"$0\" steps \"$@\""), helperPath()}
+                                           + steps);
+    if (!p.waitForFinished(30000))
+        qWarning("the writer did not end");
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !err.isEmpty())
+        qWarning("the writer ended with %d; it printed:\n%s\nand on standard error:\n%s", p.exitCode(), qPrintable(out),
+                 qPrintable(err));
+    QStringList lines = out.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 bool canBindReadOnly()
@@ -152,6 +192,32 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLocal8Bit(out.value(1)), expected);
         QCOMPARE(readFile(expected), QByteArray(R"({"survey_note":"kept"})"));
         QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QLatin1String(kApp)});
+    }
+
+    // Without /proc/self/exe the program's name, and so its folder, is unknown: no file is
+    // written anywhere (least of all in the data home itself), every read and write fails
+    // naming why, and the log says so once, however many requests come.
+    void unknownProgramNameFailsEveryRequest()
+    {
+        const QString missing = namespacesMissing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QTemporaryDir data;
+        const QStringList out = runSteps(data.path(), QStringLiteral("mount -t tmpfs none /proc"),
+                                         {QStringLiteral("read"), QStringLiteral("write:survey_at=1"),
+                                          QStringLiteral("read"), QStringLiteral("write:measure_weight_at=2")});
+        const QString why = QStringLiteral("the preferences folder is unknown: /proc/self/exe cannot be read (%1)")
+                                .arg(QString::fromLocal8Bit(::strerror(ENOENT)));
+        QCOMPARE(out, (QStringList{
+                          QStringLiteral("Preferences are neither read nor saved in this run: ") + why,
+                          QStringLiteral("read failed: ") + why,
+                          QStringLiteral("Error saving preferences to disk: ") + why,
+                          QStringLiteral("write survey_at failed"),
+                          QStringLiteral("read failed: ") + why,
+                          QStringLiteral("Error saving preferences to disk: ") + why,
+                          QStringLiteral("write measure_weight_at failed"),
+                      }));
+        QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void unwritableDataDirectory()
