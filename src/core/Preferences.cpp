@@ -174,13 +174,26 @@ Reply<> Preferences::writeFile() const
         return Reply<>::failure(located.error);
     const QString &path = located.value;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write itself: through QIODevice's buffer it
+    // would fail only in commit()'s last flush, which QSaveFile does not count as an error,
+    // and the empty new file would replace the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Reply<>::failure(QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString()));
     const std::string text = m_map.dump(-1, ' ', false, Map::error_handler_t::replace);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        const QString error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    const qint64 written = file.write(text.data(), qint64(text.size()));
+    if (written != qint64(text.size())) {
+        const QString why = file.error() != QFileDevice::NoError
+                                ? file.errorString()
+                                : QStringLiteral("the disk took %1 of %2 bytes").arg(written).arg(text.size());
         file.cancelWriting();
-        return Reply<>::failure(error);
+        return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
+    }
+    // commit() syncs too but ignores a failure: what the disk did not keep must not replace
+    // the old file.
+    if (::fsync(file.handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(::strerror(errno));
+        file.cancelWriting();
+        return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
     }
     if (!file.commit())
         return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));

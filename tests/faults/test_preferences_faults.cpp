@@ -220,6 +220,74 @@ private Q_SLOTS:
         QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // A real full disk (a small tmpfs, full before the first load) and then a read-only folder:
+    // each failed write leaves the old file byte for byte and no temporary file beside it, says
+    // so in one line, keeps the value for later reads, and the first write that can reach the
+    // disk again saves everything kept meanwhile.
+    void fullDiskThenReadOnlyFolderLosesNothing()
+    {
+        const QString missing = namespacesMissing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        const QByteArray old = R"({"survey_at":"old","zeta":{"kept":[1,2]}})";
+        {
+            QFile f(root.filePath(QStringLiteral("old.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        // $D is the writer's folder on the tmpfs, $R the test's own folder beside it.
+        const QString setup = QStringLiteral(
+            "export R=\"%1\" D=\"$XDG_DATA_HOME/%2\" && mount -t tmpfs -o size=64k none \"$XDG_DATA_HOME\" && mkdir \"$D\""
+            " && cp \"$R/old.json\" \"$D/shared_preferences.json\""
+            " && { dd if=/dev/zero of=\"$XDG_DATA_HOME/filler\" bs=4k 2>/dev/null; true; }")
+                                  .arg(root.path(), QLatin1String(kApp));
+        const QString sameAs = QStringLiteral(
+            "sh:if cmp -s \"$D/shared_preferences.json\" \"$R/%1\"; then echo 'file unchanged'; else echo \"file now $(cat "
+            "\"$D/shared_preferences.json\")\"; fi; echo folder holds $(ls -A \"$D\")");
+        const QString show = QStringLiteral("sh:echo \"file $(cat \"$D/shared_preferences.json\")\"");
+        const QStringList out = runSteps(
+            data, setup,
+            {QStringLiteral("write:measure_weight_at=7000"), QStringLiteral("read"), sameAs.arg(QStringLiteral("old.json")),
+             QStringLiteral("write:survey_at=new"), QStringLiteral("sh:rm \"$XDG_DATA_HOME/filler\""),
+             QStringLiteral("write:crucial_symptoms_at=0"), show,
+             QStringLiteral("sh:cp \"$D/shared_preferences.json\" \"$R/saved.json\""),
+             QStringLiteral("sh:mount --bind \"$D\" \"$D\" && mount -o remount,bind,ro \"$D\""),
+             QStringLiteral("write:protocol_till=140000"), QStringLiteral("read"), sameAs.arg(QStringLiteral("saved.json")),
+             QStringLiteral("sh:umount \"$D\""), QStringLiteral("write:survey_at=last"), show});
+
+        const QString full = QString::fromLocal8Bit(::strerror(ENOSPC));
+        const QStringList expected{
+            QStringLiteral("Error saving preferences to disk: *") + full,
+            QStringLiteral("write measure_weight_at failed"),
+            QStringLiteral(R"(read {"survey_at":"old","zeta":{"kept":[1,2]},"measure_weight_at":"7000"})"),
+            QStringLiteral("file unchanged"),
+            QStringLiteral("folder holds shared_preferences.json"),
+            QStringLiteral("Error saving preferences to disk: *") + full,
+            QStringLiteral("write survey_at failed"),
+            QStringLiteral("write crucial_symptoms_at ok"),
+            QStringLiteral(R"(file {"survey_at":"new","zeta":{"kept":[1,2]},"measure_weight_at":"7000","crucial_symptoms_at":"0"})"),
+            QStringLiteral("Error saving preferences to disk: cannot open *"),
+            QStringLiteral("write protocol_till failed"),
+            QStringLiteral(R"(read {"survey_at":"new","zeta":{"kept":[1,2]},"measure_weight_at":"7000","crucial_symptoms_at":"0","protocol_till":"140000"})"),
+            QStringLiteral("file unchanged"),
+            QStringLiteral("folder holds shared_preferences.json"),
+            QStringLiteral("write survey_at ok"),
+            QStringLiteral(R"(file {"survey_at":"last","zeta":{"kept":[1,2]},"measure_weight_at":"7000","crucial_symptoms_at":"0","protocol_till":"140000"})"),
+        };
+        const QString printed = out.join(QLatin1Char('\n'));
+        QVERIFY2(out.size() == expected.size(), qPrintable(printed));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const QString &want = expected.at(i);
+            const qsizetype star = want.indexOf(QLatin1Char('*'));
+            const bool match = star < 0 ? out.at(i) == want
+                                        : out.at(i).startsWith(want.left(star)) && out.at(i).endsWith(want.mid(star + 1));
+            QVERIFY2(match, qPrintable(QStringLiteral("line %1 should be \"%2\":\n%3").arg(i).arg(want, printed)));
+        }
+    }
+
     void unwritableDataDirectory()
     {
         QFETCH(QString, setup);
