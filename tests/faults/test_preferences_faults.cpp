@@ -50,8 +50,8 @@ QString namespacesMissing()
 }
 
 // Runs the writer's steps in new user and mount namespaces, after `setup` (shell commands run
-// there first, as the namespace's root). Returns what it printed, line by line; the test fails
-// when it does not end well or prints on standard error.
+// there first, as the namespace's root). Returns what it printed, line by line, and a last line
+// saying so when it did not end well or printed on standard error.
 QStringList runSteps(const QString &dataHome, const QString &setup, const QStringList &steps)
 {
     QProcess p;
@@ -61,16 +61,16 @@ QStringList runSteps(const QString &dataHome, const QString &setup, const QStrin
     p.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
                                                    setup + QStringLiteral(" && exec \"$0\" steps \"$@\""), helperPath()}
                                            + steps);
-    if (!p.waitForFinished(30000))
-        qWarning("the writer did not end");
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !err.isEmpty())
-        qWarning("the writer ended with %d; it printed:\n%s\nand on standard error:\n%s", p.exitCode(), qPrintable(out),
-                 qPrintable(err));
-    QStringList lines = out.split(QLatin1Char('\n'));
+    const bool ended = p.waitForFinished(30000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !err.isEmpty())
+        lines.append(QStringLiteral("<the writer ended: %1, exit code %2, standard error: %3>")
+                         .arg(ended ? QStringLiteral("yes") : QStringLiteral("no"))
+                         .arg(p.exitCode())
+                         .arg(err));
     return lines;
 }
 
