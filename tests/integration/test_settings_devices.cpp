@@ -367,6 +367,7 @@ private Q_SLOTS:
         QVERIFY(!ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
         for (const char *name : {"deviceRow0", "deviceRow1"})
             QVERIFY2(!ui.find(QLatin1String(name))->property("tappable").toBool(), name);
+        ui.screenshot(QStringLiteral("settings_%1_pairing_empty_id").arg(device.toLower()));
         ui.tap(QStringLiteral("deviceRow0"));
         ui.tap(QStringLiteral("deviceRow1"));
         QCOMPARE(pairCalls(pairMethod), QStringList{QString()});
