@@ -12,6 +12,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,13 +49,27 @@ Preferences::Preferences(QObject *parent)
     applicationName();
 }
 
-const QString &Preferences::applicationName()
+const Reply<QString> &Preferences::applicationName()
 {
     // Read once: after a package upgrade has renamed a new binary over the running one, the
     // link reads ".../tavik-shell (deleted)", and a name taken from it then would move every
     // later write to another folder.
-    static const QString name =
-        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).completeBaseName();
+    static const Reply<QString> name = [] {
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+        if (length < 0) {
+            return Reply<QString>::failure(QStringLiteral("the preferences folder is unknown: /proc/self/exe cannot be read (%1)")
+                                               .arg(QString::fromLocal8Bit(::strerror(errno))));
+        }
+        target.truncate(length);
+        const QString base = QFileInfo(QFile::decodeName(target)).completeBaseName();
+        if (base.isEmpty()) {
+            return Reply<QString>::failure(
+                QStringLiteral("the preferences folder is unknown: the program's file %1 gives no name")
+                    .arg(QFile::decodeName(target)));
+        }
+        return Reply<QString>::success(base);
+    }();
     return name;
 }
 
@@ -70,7 +89,16 @@ Reply<QString> Preferences::locateFile()
                 QStringLiteral("cannot find the data directory: neither XDG_DATA_HOME nor HOME is set"));
         dataHome = home + QStringLiteral("/.local/share");
     }
-    const QString dir = dataHome + QLatin1Char('/') + applicationName();
+    const Reply<QString> &name = applicationName();
+    if (!name.ok) {
+        // Without its own folder the file would land in the data home itself, beside other
+        // programs' files. Every request fails; the log says why once, not at every reload.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            printLine(QStringLiteral("Preferences are neither read nor saved in this run: ") + name.error);
+        return Reply<QString>::failure(name.error);
+    }
+    const QString dir = dataHome + QLatin1Char('/') + name.value;
     if (!QDir().mkpath(dir))
         return Reply<QString>::failure(QStringLiteral("cannot create directory %1").arg(dir));
     return Reply<QString>::success(dir + QLatin1Char('/') + QLatin1String(kFileName));
@@ -146,13 +174,26 @@ Reply<> Preferences::writeFile() const
         return Reply<>::failure(located.error);
     const QString &path = located.value;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write itself: through QIODevice's buffer it
+    // would fail only in commit()'s last flush, which QSaveFile does not count as an error,
+    // and the empty new file would replace the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Reply<>::failure(QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString()));
     const std::string text = m_map.dump(-1, ' ', false, Map::error_handler_t::replace);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        const QString error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    const qint64 written = file.write(text.data(), qint64(text.size()));
+    if (written != qint64(text.size())) {
+        const QString why = file.error() != QFileDevice::NoError
+                                ? file.errorString()
+                                : QStringLiteral("the disk took %1 of %2 bytes").arg(written).arg(text.size());
         file.cancelWriting();
-        return Reply<>::failure(error);
+        return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
+    }
+    // commit() syncs too but ignores a failure: what the disk did not keep must not replace
+    // the old file.
+    if (::fsync(file.handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(::strerror(errno));
+        file.cancelWriting();
+        return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
     }
     if (!file.commit())
         return Reply<>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));

@@ -57,8 +57,8 @@ public:
 private:
     explicit Preferences(QObject *parent = nullptr);
     // The base name of the running executable, without extension, as it was when the store
-    // was created at start-up (not read again later).
-    static const QString &applicationName();
+    // was created at start-up (not read again later); a failure says why it is unknown.
+    static const Reply<QString> &applicationName();
     Reply<> ensureLoaded();
     Reply<> writeFile() const;
     void applyUnsaved();

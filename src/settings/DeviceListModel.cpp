@@ -23,14 +23,14 @@ void DeviceListModel::setDevices(const QList<Entry> &list)
     follow(m_rows, wanted, [](const Entry &e) { return e.deviceId; });
 }
 
-void DeviceListModel::setConnectingId(const QString &deviceId)
+void DeviceListModel::setConnectingId(const std::optional<QString> &deviceId)
 {
     if (deviceId == m_connectingId)
         return;
-    const int oldRow = m_connectingId.isEmpty() ? -1 : rowOf(m_connectingId);
+    const int oldRow = m_connectingId ? rowOf(*m_connectingId) : -1;
     const bool wasTappable = rowsTappable();
     m_connectingId = deviceId;
-    const int newRow = deviceId.isEmpty() ? -1 : rowOf(deviceId);
+    const int newRow = deviceId ? rowOf(*deviceId) : -1;
     for (int row : {oldRow, newRow})
         if (row >= 0)
             changeRow(row, {ConnectingRole});
@@ -55,7 +55,7 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     case DeviceIdRole:
         return e.deviceId;
     case ConnectingRole:
-        return !m_connectingId.isEmpty() && e.deviceId == m_connectingId;
+        return m_connectingId && e.deviceId == *m_connectingId;
     default:
         return {};
     }

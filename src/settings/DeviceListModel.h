@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // The devices a pairing page offers, one row per device id.
 class DeviceListModel : public KeyedListModel
 {
@@ -32,11 +34,12 @@ public:
 
     /// Brings the rows to `list`, in its order. A repeated device id keeps its first entry.
     void setDevices(const QList<Entry> &list);
-    /// The device whose row shows the pairing spinner; empty for none. It may be absent from
-    /// the list: its row shows the spinner again if the device comes back.
-    void setConnectingId(const QString &deviceId);
-    QString connectingId() const { return m_connectingId; }
-    bool rowsTappable() const { return m_connectingId.isEmpty(); }
+    /// The device whose row shows the pairing spinner, or none. Any text is an id, the empty
+    /// one too. It may be absent from the list: its row shows the spinner again if the device
+    /// comes back.
+    void setConnectingId(const std::optional<QString> &deviceId);
+    const std::optional<QString> &connectingId() const { return m_connectingId; }
+    bool rowsTappable() const { return !m_connectingId.has_value(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -47,5 +50,5 @@ Q_SIGNALS:
 
 private:
     QList<Entry> m_rows;
-    QString m_connectingId;
+    std::optional<QString> m_connectingId;
 };

@@ -41,16 +41,23 @@ QString DevicesWidgetState::deviceIcon() const
     return m_deviceType == Biosensor ? kWatchIcon : kScaleIcon;
 }
 
+QString DevicesWidgetState::pairedTitle() const
+{
+    if (!m_paired)
+        return {};
+    return m_deviceType == Scale ? QStringLiteral("Qell Scale") : QStringLiteral("BioSensor");
+}
+
 QVariantList DevicesWidgetState::pairedRows() const
 {
-    if (m_pairedTitle.isEmpty())
+    if (!m_paired)
         return {};
     return {pair(QStringLiteral("Status"), pair(deviceIcon(), QStringLiteral("Connected")))};
 }
 
 DevicesWidgetState::View DevicesWidgetState::view() const
 {
-    if (!m_pairedTitle.isEmpty())
+    if (m_paired)
         return Paired;
     return m_available.count() == 0 ? Waiting : List;
 }
@@ -101,16 +108,11 @@ void DevicesWidgetState::start()
 
 void DevicesWidgetState::onHealth(bool connected)
 {
-    if (connected) {
-        if (!m_pairedTitle.isEmpty())
-            return;
-        m_available.setConnectingId({});
-        m_pairedTitle = m_deviceType == Scale ? QStringLiteral("Qell Scale") : QStringLiteral("BioSensor");
-    } else {
-        if (m_pairedTitle.isEmpty())
-            return;
-        m_pairedTitle.clear();
-    }
+    if (connected == m_paired)
+        return;
+    if (connected)
+        m_available.setConnectingId(std::nullopt);
+    m_paired = connected;
     Q_EMIT changed();
 }
 
@@ -160,7 +162,7 @@ void DevicesWidgetState::onPairReply(bool ok, const QString &error)
     // A failed call would otherwise leave the spinner forever: say why and let the user retry.
     printUnhandled(m_deviceType == Scale ? QStringLiteral("PairScale") : QStringLiteral("PairBiosensor"), error);
     TransientMessages::instance().show(error);
-    m_available.setConnectingId({});
+    m_available.setConnectingId(std::nullopt);
     Q_EMIT changed();
 }
 
@@ -186,7 +188,7 @@ void DevicesWidgetState::onUnpairReply(bool ok, const QString &error)
     }
     QTimer::singleShot(kSettleMs, this, [this] {
         m_disconnecting = false;
-        m_pairedTitle.clear();
+        m_paired = false;
         Q_EMIT changed();
     });
 }

@@ -30,13 +30,10 @@ private:
     /// Devices offered for pairing, rows keyed by device id (roles deviceName, deviceId,
     /// connecting); rowsTappable says whether they take taps.
     Q_PROPERTY(DeviceListModel *availableDevices READ availableDevices CONSTANT)
-    /// Id of the device being paired; empty for none. It stays while the device is absent
-    /// from the list: the pairing goes on until the service reports its outcome.
-    Q_PROPERTY(QString connectingId READ connectingId NOTIFY changed)
-    /// A pairing is under way: no row takes taps.
+    /// A pairing is under way (of the device connectingId() names): no row takes taps.
     Q_PROPERTY(bool pairing READ pairing NOTIFY changed)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY changed)
-    /// Title of the paired device; empty while nothing is connected.
+    /// Title of the paired device; empty while nothing is connected (view says which).
     Q_PROPERTY(QString pairedTitle READ pairedTitle NOTIFY changed)
     /// Status rows of the paired device, in the shape StatusList takes.
     Q_PROPERTY(QVariantList pairedRows READ pairedRows NOTIFY changed)
@@ -49,10 +46,12 @@ public:
     void setDeviceType(Device type);
     QString deviceIcon() const;
     DeviceListModel *availableDevices() { return &m_available; }
-    QString connectingId() const { return m_available.connectingId(); }
-    bool pairing() const { return !connectingId().isEmpty(); }
+    // Id of the device being paired, or none. It stays while the device is absent from the
+    // list: the pairing goes on until the service reports its outcome.
+    const std::optional<QString> &connectingId() const { return m_available.connectingId(); }
+    bool pairing() const { return connectingId().has_value(); }
     bool disconnecting() const { return m_disconnecting; }
-    QString pairedTitle() const { return m_pairedTitle; }
+    QString pairedTitle() const;
     QVariantList pairedRows() const;
     View view() const;
 
@@ -81,5 +80,5 @@ private:
     bool m_started = false;
     DeviceListModel m_available;
     bool m_disconnecting = false;
-    QString m_pairedTitle;
+    bool m_paired = false; // the service reports the device connected
 };

@@ -8,12 +8,21 @@
 //   tavik-pref-writer upgrade KEY VALUE prints "ready", waits for a line on standard input (the
 //                                       test replaces the binary meanwhile), then writes one
 //                                       preference and prints "write ok|failed" and the file
+//   tavik-pref-writer steps STEP...     runs the steps in order, in one process (one store):
+//                                         write:KEY=VALUE  prints "write KEY ok|failed"
+//                                         read             prints "read <map as JSON>" or
+//                                                          "read failed: <error>"
+//                                         sh:COMMAND       runs COMMAND with /bin/sh (the test
+//                                                          fills or frees the disk meanwhile)
 //   --fsize BYTES (first)               caps the size of files it may write, SIGXFSZ ignored
 #include "core/Preferences.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 
@@ -72,6 +81,48 @@ int main(int argc, char *argv[])
         });
         return app.exec();
     }
-    std::fprintf(stderr, "usage: tavik-pref-writer [--fsize BYTES] storm TAG | once KEY VALUE | upgrade KEY VALUE\n");
+    if (args.value(0) == QLatin1String("steps")) {
+        const QStringList steps = args.mid(1);
+        std::function<void(qsizetype)> run = [&](qsizetype i) {
+            if (i == steps.size()) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            const QString step = steps.at(i);
+            const auto next = [&run, i] { run(i + 1); };
+            if (step.startsWith(QLatin1String("write:"))) {
+                const qsizetype eq = step.indexOf(QLatin1Char('='));
+                const std::string key = step.mid(6, eq - 6).toStdString();
+                const std::string value = step.mid(eq + 1).toStdString();
+                store.write(key, value, &app, [key, next](const Reply<> &written) {
+                    std::printf("write %s %s\n", key.c_str(), written.ok ? "ok" : "failed");
+                    std::fflush(stdout);
+                    next();
+                });
+            } else if (step == QLatin1String("read")) {
+                store.readAll(&app, [next](const Reply<Preferences::Map> &snap) {
+                    if (snap.ok)
+                        std::printf("read %s\n", snap.value.dump().c_str());
+                    else
+                        std::printf("read failed: %s\n", qPrintable(snap.error));
+                    std::fflush(stdout);
+                    next();
+                });
+            } else if (step.startsWith(QLatin1String("sh:"))) {
+                std::fflush(stdout);
+                const int status = std::system(qPrintable(step.mid(3)));
+                if (status != 0)
+                    std::printf("sh exited with %d: %s\n", status, qPrintable(step.mid(3)));
+                QTimer::singleShot(0, &app, next);
+            } else {
+                std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
+                QCoreApplication::exit(2);
+            }
+        };
+        QTimer::singleShot(0, &app, [&run] { run(0); });
+        return app.exec();
+    }
+    std::fprintf(stderr, "usage: tavik-pref-writer [--fsize BYTES] storm TAG | once KEY VALUE | upgrade KEY VALUE"
+                         " | steps STEP...\n");
     return 2;
 }

@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +34,44 @@ int lastCommitted(const QByteArray &out)
             seq = f[2].toInt();
     }
     return seq;
+}
+
+// Why new user and mount namespaces cannot be made here (unshare -rm, then a tmpfs mounted in
+// them); empty when they can.
+QString namespacesMissing()
+{
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("mount -t tmpfs -o size=64k none /tmp")});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("unprivileged user namespaces are not available here (unshare -rm: %1)")
+            .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + p.errorString());
+    return {};
+}
+
+// Runs the writer's steps in new user and mount namespaces, after `setup` (shell commands run
+// there first, as the namespace's root). Returns what it printed, line by line, and a last line
+// saying so when it did not end well or printed on standard error.
+QStringList runSteps(const QString &dataHome, const QString &setup, const QStringList &steps)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                   setup + QStringLiteral(" && exec \"$0\" steps \"$@\""), helperPath()}
+                                           + steps);
+    const bool ended = p.waitForFinished(30000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !err.isEmpty())
+        lines.append(QStringLiteral("<the writer ended: %1, exit code %2, standard error: %3>")
+                         .arg(ended ? QStringLiteral("yes") : QStringLiteral("no"))
+                         .arg(p.exitCode())
+                         .arg(err));
+    return lines;
 }
 
 bool canBindReadOnly()
@@ -152,6 +192,100 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLocal8Bit(out.value(1)), expected);
         QCOMPARE(readFile(expected), QByteArray(R"({"survey_note":"kept"})"));
         QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QLatin1String(kApp)});
+    }
+
+    // Without /proc/self/exe the program's name, and so its folder, is unknown: no file is
+    // written anywhere (least of all in the data home itself), every read and write fails
+    // naming why, and the log says so once, however many requests come.
+    void unknownProgramNameFailsEveryRequest()
+    {
+        const QString missing = namespacesMissing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QTemporaryDir data;
+        const QStringList out = runSteps(data.path(), QStringLiteral("mount -t tmpfs none /proc"),
+                                         {QStringLiteral("read"), QStringLiteral("write:survey_at=1"),
+                                          QStringLiteral("read"), QStringLiteral("write:measure_weight_at=2")});
+        const QString why = QStringLiteral("the preferences folder is unknown: /proc/self/exe cannot be read (%1)")
+                                .arg(QString::fromLocal8Bit(::strerror(ENOENT)));
+        QCOMPARE(out, (QStringList{
+                          QStringLiteral("Preferences are neither read nor saved in this run: ") + why,
+                          QStringLiteral("read failed: ") + why,
+                          QStringLiteral("Error saving preferences to disk: ") + why,
+                          QStringLiteral("write survey_at failed"),
+                          QStringLiteral("read failed: ") + why,
+                          QStringLiteral("Error saving preferences to disk: ") + why,
+                          QStringLiteral("write measure_weight_at failed"),
+                      }));
+        QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A real full disk (a small tmpfs, full before the first load) and then a read-only folder:
+    // each failed write leaves the old file byte for byte and no temporary file beside it, says
+    // so in one line, keeps the value for later reads, and the first write that can reach the
+    // disk again saves everything kept meanwhile.
+    void fullDiskThenReadOnlyFolderLosesNothing()
+    {
+        const QString missing = namespacesMissing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        const QByteArray old = R"({"survey_at":"old","zeta":{"kept":[1,2]}})";
+        {
+            QFile f(root.filePath(QStringLiteral("old.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        // $D is the writer's folder on the tmpfs, $R the test's own folder beside it.
+        const QString setup = QStringLiteral(
+            "export R=\"%1\" D=\"$XDG_DATA_HOME/%2\" && mount -t tmpfs -o size=64k none \"$XDG_DATA_HOME\" && mkdir \"$D\""
+            " && cp \"$R/old.json\" \"$D/shared_preferences.json\""
+            " && { dd if=/dev/zero of=\"$XDG_DATA_HOME/filler\" bs=4k 2>/dev/null; true; }")
+                                  .arg(root.path(), QLatin1String(kApp));
+        const QString sameAs = QStringLiteral(
+            "sh:if cmp -s \"$D/shared_preferences.json\" \"$R/%1\"; then echo 'file unchanged'; else echo \"file now $(cat "
+            "\"$D/shared_preferences.json\")\"; fi; echo folder holds $(ls -A \"$D\")");
+        const QString show = QStringLiteral("sh:echo \"file $(cat \"$D/shared_preferences.json\")\"");
+        const QStringList out = runSteps(
+            data, setup,
+            {QStringLiteral("write:measure_weight_at=7000"), QStringLiteral("read"), sameAs.arg(QStringLiteral("old.json")),
+             QStringLiteral("write:survey_at=new"), QStringLiteral("sh:rm \"$XDG_DATA_HOME/filler\""),
+             QStringLiteral("write:crucial_symptoms_at=0"), show,
+             QStringLiteral("sh:cp \"$D/shared_preferences.json\" \"$R/saved.json\""),
+             QStringLiteral("sh:mount --bind \"$D\" \"$D\" && mount -o remount,bind,ro \"$D\""),
+             QStringLiteral("write:protocol_till=140000"), QStringLiteral("read"), sameAs.arg(QStringLiteral("saved.json")),
+             QStringLiteral("sh:umount \"$D\""), QStringLiteral("write:survey_at=last"), show});
+
+        const QString full = QString::fromLocal8Bit(::strerror(ENOSPC));
+        const QStringList expected{
+            QStringLiteral("Error saving preferences to disk: *") + full,
+            QStringLiteral("write measure_weight_at failed"),
+            QStringLiteral(R"(read {"survey_at":"old","zeta":{"kept":[1,2]},"measure_weight_at":"7000"})"),
+            QStringLiteral("file unchanged"),
+            QStringLiteral("folder holds shared_preferences.json"),
+            QStringLiteral("Error saving preferences to disk: *") + full,
+            QStringLiteral("write survey_at failed"),
+            QStringLiteral("write crucial_symptoms_at ok"),
+            QStringLiteral(R"(file {"survey_at":"new","zeta":{"kept":[1,2]},"measure_weight_at":"7000","crucial_symptoms_at":"0"})"),
+            QStringLiteral("Error saving preferences to disk: cannot open *"),
+            QStringLiteral("write protocol_till failed"),
+            QStringLiteral(R"(read {"survey_at":"new","zeta":{"kept":[1,2]},"measure_weight_at":"7000","crucial_symptoms_at":"0","protocol_till":"140000"})"),
+            QStringLiteral("file unchanged"),
+            QStringLiteral("folder holds shared_preferences.json"),
+            QStringLiteral("write survey_at ok"),
+            QStringLiteral(R"(file {"survey_at":"last","zeta":{"kept":[1,2]},"measure_weight_at":"7000","crucial_symptoms_at":"0","protocol_till":"140000"})"),
+        };
+        const QString printed = out.join(QLatin1Char('\n'));
+        QVERIFY2(out.size() == expected.size(), qPrintable(printed));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const QString &want = expected.at(i);
+            const qsizetype star = want.indexOf(QLatin1Char('*'));
+            const bool match = star < 0 ? out.at(i) == want
+                                        : out.at(i).startsWith(want.left(star)) && out.at(i).endsWith(want.mid(star + 1));
+            QVERIFY2(match, qPrintable(QStringLiteral("line %1 should be \"%2\":\n%3").arg(i).arg(want, printed)));
+        }
     }
 
     void unwritableDataDirectory()

@@ -3,6 +3,7 @@
 #include "BusFixture.h"
 #include "SettingsHost.h"
 #include "TestEnv.h"
+#include "bus/ComTavikConnectivityManager.h"
 #include "controls/TransientMessages.h"
 #include "settings/DevicesWidgetState.h"
 
@@ -90,6 +91,35 @@ class TestSettingsDevices : public QObject
         return true;
     }
 
+    // The ids the service was asked to pair through `method` ("PairScale", "PairBiosensor"),
+    // oldest first. The shell's own calls before it are in: a property read through the
+    // shell's connection, answered by the same service, orders them first.
+    QStringList pairCalls(const QString &method)
+    {
+        bool read = false;
+        QObject ctx;
+        tavikConnManager().getVersion(&ctx, [&read](const Reply<QString> &) { read = true; });
+        if (!QTest::qWaitFor([&read] { return read; }, 5000))
+            return {QStringLiteral("<the shell's bus connection did not answer>")};
+        const QDBusMessage reply = bus.mockCall(kService, kPath, QStringLiteral("GetMethodCalls"), {method});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return {reply.errorMessage()};
+        QStringList ids;
+        const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            quint64 at = 0;
+            QVariantList args;
+            arg.beginStructure();
+            arg >> at >> args;
+            arg.endStructure();
+            const QVariant id = args.value(0);
+            ids.append(id.canConvert<QDBusVariant>() ? id.value<QDBusVariant>().variant().toString() : id.toString());
+        }
+        arg.endArray();
+        return ids;
+    }
+
     static DevicesWidgetState *pageState(UiHarness &ui)
     {
         QQuickItem *page = ui.find(QStringLiteral("devicesWidget"));
@@ -131,7 +161,7 @@ private Q_SLOTS:
 
         pause(true); // hold the pairing steps' signals back until the view is checked
         ui.tap(QStringLiteral("deviceRow1"));
-        QCOMPARE(state->connectingId(), QStringLiteral("C4:7F:51:0A:3E:90"));
+        QCOMPARE(state->connectingId(), std::optional<QString>(QStringLiteral("C4:7F:51:0A:3E:90")));
         QVERIFY(ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
         for (const char *name : {"deviceRow0", "deviceRow1", "deviceRow2"})
             QVERIFY2(!ui.find(QLatin1String(name))->property("tappable").toBool(), name);
@@ -242,7 +272,7 @@ private Q_SLOTS:
         ui.screenshot(QStringLiteral("settings_scale_resent"));
 
         UiHarness::tapAt(ui.window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 3)));
-        QCOMPARE(state->connectingId(), QStringLiteral("C4:7F:51:00:00:06"));
+        QCOMPARE(state->connectingId(), std::optional<QString>(QStringLiteral("C4:7F:51:00:00:06")));
         QVERIFY(row->property("busy").toBool());
         pause(false);
         SettingsHost::closeByOutsideTap(ui);
@@ -263,14 +293,14 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.find(QStringLiteral("deviceRow2")));
         SettingsHost::settle(ui);
         ui.tap(QStringLiteral("deviceRow1"));
-        QCOMPARE(state->connectingId(), two.id);
+        QCOMPARE(state->connectingId(), std::optional<QString>(two.id));
 
         emitList(QStringLiteral("AvailableScales"), {one, three});
         QTRY_COMPARE(state->availableDevices()->count(), 2);
         SettingsHost::settle(ui);
         QCOMPARE(state->view(), DevicesWidgetState::List);
         QVERIFY(state->pairing());
-        QCOMPARE(state->connectingId(), two.id);
+        QCOMPARE(state->connectingId(), std::optional<QString>(two.id));
         for (const char *name : {"deviceRow0", "deviceRow1"}) {
             QQuickItem *row = ui.find(QLatin1String(name));
             QVERIFY2(!row->property("busy").toBool(), name);
@@ -279,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(ui.find(QStringLiteral("deviceRow1"))->property("title").toString(), three.name);
         ui.screenshot(QStringLiteral("settings_scale_pairing_device_gone"));
         ui.tap(QStringLiteral("deviceRow1"));
-        QCOMPARE(state->connectingId(), two.id);
+        QCOMPARE(state->connectingId(), std::optional<QString>(two.id));
 
         emitList(QStringLiteral("AvailableScales"), {one, two, three});
         QTRY_VERIFY(ui.find(QStringLiteral("deviceRow1"))
@@ -289,6 +319,68 @@ private Q_SLOTS:
         emitHealth(QStringLiteral("ScaleHealth"), 5); // paired
         QTRY_COMPARE(state->view(), DevicesWidgetState::Paired);
         QVERIFY(!state->pairing());
+        pause(false);
+        SettingsHost::closeByOutsideTap(ui);
+    }
+
+    // A candidate whose id is the empty text is a device like any other: its tap locks every
+    // row and puts the spinner on its own, one pair call goes out, and taps on the locked rows
+    // send nothing more.
+    void emptyIdPairsLikeAnyOther_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("device"); // prefix of the signals: "Scale", "Biosensor"
+        QTest::addColumn<quint32>("unpaired");
+        QTest::addColumn<quint32>("paired");
+        QTest::newRow("scale") << 1 << QStringLiteral("Scale") << 4u << 5u;
+        QTest::newRow("biosensor") << 0 << QStringLiteral("Biosensor") << 6u << 7u;
+    }
+    void emptyIdPairsLikeAnyOther()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, device);
+        QFETCH(quint32, unpaired);
+        QFETCH(quint32, paired);
+        const QString health = device + QStringLiteral("Health");
+        const QString list = QStringLiteral("Available") + device + QLatin1Char('s');
+        const QString pairMethod = QStringLiteral("Pair") + device;
+        ensureSim();
+        pause(true);
+        UiHarness ui;
+        SettingsHost::open(ui, entry);
+        if (QTest::currentTestFailed())
+            return;
+        DevicesWidgetState *state = pageState(ui);
+        QVERIFY(state);
+        emitHealth(health, unpaired);
+        QCOMPARE(bus.mockCall(kService, kPath, QStringLiteral("ClearCalls")).type(), QDBusMessage::ReplyMessage);
+        emitList(list, {{QStringLiteral("Unnamed"), QString()}, {QStringLiteral("Named"), QStringLiteral("C4:7F:51:00:0E:01")}});
+        QTRY_VERIFY(ui.find(QStringLiteral("deviceRow1")));
+        SettingsHost::settle(ui);
+        QCOMPARE(ui.find(QStringLiteral("deviceRow0"))->property("subtitle").toString(), QString());
+
+        ui.tap(QStringLiteral("deviceRow0"));
+        QVERIFY(state->pairing());
+        QCOMPARE(state->connectingId(), std::optional<QString>(QString()));
+        SettingsHost::settle(ui);
+        QVERIFY(ui.find(QStringLiteral("deviceRow0"))->property("busy").toBool());
+        QVERIFY(!ui.find(QStringLiteral("deviceRow1"))->property("busy").toBool());
+        for (const char *name : {"deviceRow0", "deviceRow1"})
+            QVERIFY2(!ui.find(QLatin1String(name))->property("tappable").toBool(), name);
+        ui.screenshot(QStringLiteral("settings_%1_pairing_empty_id").arg(device.toLower()));
+        ui.tap(QStringLiteral("deviceRow0"));
+        ui.tap(QStringLiteral("deviceRow1"));
+        QCOMPARE(pairCalls(pairMethod), QStringList{QString()});
+
+        emitHealth(health, paired);
+        QTRY_COMPARE(state->view(), DevicesWidgetState::Paired);
+        QVERIFY(!state->pairing());
+        // Unpaired again: the list is back, free to tap, with no spinner left on the row.
+        emitHealth(health, unpaired);
+        QTRY_COMPARE(state->view(), DevicesWidgetState::List);
+        QTRY_VERIFY(opaque(ui.find(QStringLiteral("devicesList"))));
+        QVERIFY(ui.find(QStringLiteral("deviceRow0"))->property("tappable").toBool());
+        QVERIFY(!ui.find(QStringLiteral("deviceRow0"))->property("busy").toBool());
         pause(false);
         SettingsHost::closeByOutsideTap(ui);
     }

@@ -128,27 +128,28 @@ private Q_SLOTS:
 
         model.setDevices(entries({"One:1", "Three:3"}));
         QCOMPARE(connectingRows(), QList<int>{});
-        QCOMPARE(model.connectingId(), QStringLiteral("2"));
+        QCOMPARE(model.connectingId(), std::optional<QString>(QStringLiteral("2")));
 
         model.setDevices(entries({"Two:2", "One:1", "Three:3"}));
         QCOMPARE(connectingRows(), QList<int>{0});
 
-        model.setConnectingId({});
+        model.setConnectingId(std::nullopt);
         QCOMPARE(connectingRows(), QList<int>{});
     }
 
     // While a pairing is under way no row takes taps, whether or not its device is listed.
     void tapsWaitForThePairing_data()
     {
-        QTest::addColumn<QStringList>("connecting"); // ids set one after another
+        QTest::addColumn<QStringList>("connecting"); // ids set one after another; "-" for none
         QTest::addColumn<QList<bool>>("tappable");   // rowsTappable after each
         QTest::addColumn<int>("notified");
         QTest::newRow("a pairing starts") << QStringList{"2"} << QList<bool>{false} << 1;
         QTest::newRow("a device not listed") << QStringList{"9"} << QList<bool>{false} << 1;
         QTest::newRow("another device, still pairing") << QStringList{"2", "3"} << QList<bool>{false, false} << 1;
         QTest::newRow("the same id again") << QStringList{"2", "2"} << QList<bool>{false, false} << 1;
-        QTest::newRow("the pairing ends") << QStringList{"2", ""} << QList<bool>{false, true} << 2;
-        QTest::newRow("nothing to end") << QStringList{""} << QList<bool>{true} << 0;
+        QTest::newRow("the pairing ends") << QStringList{"2", "-"} << QList<bool>{false, true} << 2;
+        QTest::newRow("nothing to end") << QStringList{"-"} << QList<bool>{true} << 0;
+        QTest::newRow("the empty id is an id") << QStringList{"", "", "-"} << QList<bool>{false, false, true} << 2;
     }
     void tapsWaitForThePairing()
     {
@@ -160,7 +161,8 @@ private Q_SLOTS:
         QVERIFY(model.rowsTappable());
         QSignalSpy changes(&model, &DeviceListModel::rowsTappableChanged);
         for (qsizetype i = 0; i < connecting.size(); ++i) {
-            model.setConnectingId(connecting.at(i));
+            model.setConnectingId(connecting.at(i) == QLatin1String("-") ? std::nullopt
+                                                                          : std::optional<QString>(connecting.at(i)));
             QCOMPARE(model.rowsTappable(), tappable.at(i));
             QCOMPARE(model.property("rowsTappable").toBool(), tappable.at(i));
         }
