@@ -86,11 +86,6 @@ QVariantList WifiState::pairedRows() const
             detailRow(QStringLiteral("Ip"), QStringLiteral("\ue80b"), m_paired->address)};
 }
 
-QString WifiState::networkName(const QByteArray &ssid)
-{
-    return ssid.isEmpty() ? QStringLiteral("hidden") : NetworkManagerSettingWireless::displayName(ssid);
-}
-
 bool WifiState::isSecured(quint32 wpaFlags, quint32 rsnFlags)
 {
     constexpr quint32 securityBits = 0x1FFF; // 0x1 … 0x1000
@@ -396,7 +391,7 @@ void WifiState::reEnterPassword()
     if (m_pendingJoin && m_pendingJoin->fromList)
         setConnectingSsid(std::nullopt);
     m_pendingJoin = PendingJoin{ssid, accessPoint, false};
-    emit passwordRequested(NetworkManagerSettingWireless::displayName(ssid), true);
+    emit passwordRequested(networkName(ssid), true);
 }
 
 void WifiState::connectNetwork(const QByteArray &ssid, const QString &accessPoint, bool exists,

@@ -111,8 +111,6 @@ public:
 
     void loadSavedNetworks();
 
-    // A network's name from its SSID bytes: lenient UTF-8, "hidden" for an empty SSID.
-    static QString networkName(const QByteArray &ssid);
     // Secured when the WPA or RSN flags carry any of the bits 0x1 to 0x1000.
     static bool isSecured(quint32 wpaFlags, quint32 rsnFlags);
 
