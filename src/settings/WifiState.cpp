@@ -4,6 +4,7 @@
 #include "controls/TransientMessages.h"
 #include "core/Diagnostics.h"
 #include "core/Reply.h"
+#include "core/StatusRow.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
 
@@ -14,12 +15,6 @@
 namespace {
 
 using NM = NetworkManagerClient;
-
-QVariantMap detailRow(const QString &label, const QString &icon, const QVariant &value)
-{
-    return {{QStringLiteral("first"), label},
-            {QStringLiteral("second"), QVariantMap{{QStringLiteral("first"), icon}, {QStringLiteral("second"), value}}}};
-}
 
 // Overwrites a secret's characters before letting it go. Shared copies elsewhere are not ours
 // to wipe; this only keeps our own buffer from lingering with the text in it.
@@ -80,10 +75,10 @@ QVariantList WifiState::pairedRows() const
     if (!m_paired)
         return {};
     const bool open = m_paired->security == QLatin1String("None");
-    return {detailRow(QStringLiteral("Signals"), QStringLiteral("\ue1d8"), m_paired->strength),
-            detailRow(QStringLiteral("Security"), open ? QStringLiteral("\ue9d4") : QStringLiteral("\ue9e0"),
+    return {statusRow(QStringLiteral("Signals"), QStringLiteral("\ue1d8"), m_paired->strength),
+            statusRow(QStringLiteral("Security"), open ? QStringLiteral("\ue9d4") : QStringLiteral("\ue9e0"),
                       m_paired->security),
-            detailRow(QStringLiteral("Ip"), QStringLiteral("\ue80b"), m_paired->address)};
+            statusRow(QStringLiteral("Ip"), QStringLiteral("\ue80b"), m_paired->address)};
 }
 
 bool WifiState::isSecured(quint32 wpaFlags, quint32 rsnFlags)
