@@ -4,46 +4,6 @@
 #include "bus/BusCall.h"
 
 #include <QDBusError>
-#include <QDBusServiceWatcher>
-
-ServiceOwner::ServiceOwner(QDBusConnection bus, const QString &service, QObject *parent)
-    : QObject(parent)
-    , m_bus(std::move(bus))
-    , m_service(service)
-{
-}
-
-void ServiceOwner::start()
-{
-    if (m_started || !m_bus.isConnected())
-        return;
-    m_started = true;
-    // The watcher's rule goes out before the lookup, so no change of owner falls between them:
-    // a change reported before the lookup's answer is older than that answer.
-    auto *watcher = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &newOwner) { setOwner(newOwner); });
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("GetNameOwner"));
-    call << m_service;
-    busCall(m_bus, call, QStringLiteral("s"), this, [this](const Reply<QDBusMessage> &reply) {
-        // An error (most often NameHasNoOwner) means nobody owns the name now.
-        setOwner(reply.ok ? reply.value.arguments().constFirst().toString() : QString());
-    });
-}
-
-void ServiceOwner::setOwner(const QString &owner)
-{
-    if (m_known && owner == m_owner)
-        return;
-    m_known = true;
-    m_owner = owner;
-    Q_EMIT ownerChanged();
-}
-
-// ---------------------------------------------------------------------------------------------
 
 SignalSourceBase::SignalSourceBase(QDBusConnection bus, ServiceOwner *owner, const QString &service,
                                    const QString &path, const QString &interface, const QString &member,
@@ -57,27 +17,20 @@ SignalSourceBase::SignalSourceBase(QDBusConnection bus, ServiceOwner *owner, con
     , m_signature(signature)
     , m_receiver(std::make_unique<BusSignalReceiver>([this](const QDBusMessage &m) { receive(m); }))
 {
-    QObject::connect(m_owner, &ServiceOwner::ownerChanged, m_receiver.get(), [this] { releaseWaiting(); });
+    // In arrival order; a handler may add new listeners but messages arrive only from the loop.
+    QObject::connect(m_owner, &ServiceOwner::ownerChanged, m_receiver.get(), [this] {
+        m_waiting.release([this](const QDBusMessage &message) { receive(message); });
+    });
 }
 
 void SignalSourceBase::receive(const QDBusMessage &message)
 {
     if (!m_owner->isKnown()) {
-        if (m_waiting.size() >= kMaxWaiting)
-            m_waiting.removeFirst();
-        m_waiting.append(message);
+        m_waiting.hold(message);
         return;
     }
     if (!m_owner->owner().isEmpty() && message.service() == m_owner->owner())
         dispatch(message);
-}
-
-void SignalSourceBase::releaseWaiting()
-{
-    // In arrival order; a handler may add new listeners but messages arrive only from the loop.
-    const QList<QDBusMessage> waiting = std::exchange(m_waiting, {});
-    for (const QDBusMessage &message : waiting)
-        receive(message);
 }
 
 SignalSourceBase::~SignalSourceBase()

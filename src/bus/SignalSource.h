@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "bus/HeldSignals.h"
+#include "bus/ServiceOwner.h"
 #include "core/Diagnostics.h"
 #include "core/Reply.h"
 
@@ -33,35 +35,6 @@ private:
     std::function<void(const QDBusMessage &)> m_onMessage;
 };
 
-// Who owns a well-known bus name, learnt without blocking: one asynchronous GetNameOwner at
-// start, then the bus's NameOwnerChanged (also across restarts of the service). Nothing is sent
-// before start().
-class ServiceOwner : public QObject
-{
-    Q_OBJECT
-public:
-    ServiceOwner(QDBusConnection bus, const QString &service, QObject *parent = nullptr);
-
-    void start();
-    // The owner is known once the lookup has answered (or a change of owner was seen).
-    bool isKnown() const { return m_known; }
-    // The owner's unique name; empty while nobody owns the name.
-    QString owner() const { return m_owner; }
-
-Q_SIGNALS:
-    // The owner became known, or changed.
-    void ownerChanged();
-
-private:
-    void setOwner(const QString &owner);
-
-    QDBusConnection m_bus;
-    QString m_service;
-    bool m_started = false;
-    bool m_known = false;
-    QString m_owner;
-};
-
 // The bus side of a signal source: one match rule per source, added at the first subscription
 // and kept for the life of the source. Only signals sent by the current owner of the service
 // name are let through. The rule names no sender (with a well-known name there QtDBus would
@@ -90,14 +63,10 @@ protected:
 
 private:
     void receive(const QDBusMessage &message);
-    void releaseWaiting();
-
-    // Signals kept while the owner is unknown, at most this many (the newest).
-    static constexpr int kMaxWaiting = 1000;
 
     QDBusConnection m_bus;
     ServiceOwner *m_owner;
-    QList<QDBusMessage> m_waiting;
+    HeldSignals m_waiting; // while the owner is unknown
     QString m_service;
     QString m_path;
     QString m_interface;

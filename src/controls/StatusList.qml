@@ -3,8 +3,9 @@ import QtQuick
 import Tavik
 
 // A vertically scrolling list of status rows that do not react to taps. `rows` is an array of
-// pairs { first: label, second: { first: icon glyph, second: value } }; each row shows the
-// label as title, the icon at the left and the value's text form at the right.
+// pairs { first: label, second: { first: icon glyph, second: value } }, each made by
+// statusRow() (core/StatusRow.h); each row shows the label as title, the icon at the left and
+// the value's text form at the right.
 // objectNames: "statusList" (root, unless the caller names it), rows "statusRow0", "statusRow1", …
 // (each a ListItemData, see its inner names).
 ListView {

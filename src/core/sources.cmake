@@ -9,6 +9,7 @@ list(APPEND TAVIK_CPP_SOURCES
   src/core/Pair.h
   src/core/Preferences.cpp src/core/Preferences.h
   src/core/Reply.h
+  src/core/StatusRow.h
   src/core/TimeZones.cpp src/core/TimeZones.h
   src/core/TextForm.cpp src/core/TextForm.h
   src/core/WallClockTimer.cpp src/core/WallClockTimer.h

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusObjectPath>
-#include <QDBusServiceWatcher>
 #include <QTimer>
 
 namespace {
@@ -49,8 +48,10 @@ QList<SignalName> signalsFollowed()
 NetworkManagerClient::NetworkManagerClient(QObject *parent)
     : QObject(parent)
     , m_bus(QDBusConnection::connectToBus(systemBusAddress(), QStringLiteral("tavik-nm")))
+    , m_serviceOwner(m_bus, Service)
 {
     ConnectionSettings::registerDBusType();
+    connect(&m_serviceOwner, &ServiceOwner::ownerChanged, this, &NetworkManagerClient::onOwnerChanged);
 }
 
 NetworkManagerClient &NetworkManagerClient::instance()
@@ -76,9 +77,6 @@ void NetworkManagerClient::start()
     if (m_started)
         return;
     m_started = true;
-    m_watcher = new QDBusServiceWatcher(Service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &NetworkManagerClient::onOwnerChanged);
-
     if (!m_bus.isConnected()) {
         loadFailed(QStringLiteral("NetworkManager not reachable: ") + m_bus.lastError().name() + QStringLiteral(": ")
                    + m_bus.lastError().message());
@@ -86,23 +84,7 @@ void NetworkManagerClient::start()
     }
     // Learn the owner's unique name first: signal rules then name it, which QtDBus handles
     // without the blocking owner lookup it does for a well-known name.
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("GetNameOwner"));
-    call << Service;
-    busCall(m_bus, call, QStringLiteral("s"), this, [this, generation](const Reply<QDBusMessage> &reply) {
-        if (generation != m_generation)
-            return;
-        const QString owner = reply.ok ? reply.value.arguments().constFirst().toString() : QString();
-        if (owner.isEmpty())
-            loadFailed(QStringLiteral("NetworkManager not available: ")
-                       + (reply.ok ? busErrorText(QString(), QString()) : reply.error));
-        else
-            follow(owner);
-    });
+    m_serviceOwner.start();
 }
 
 void NetworkManagerClient::subscribe(const QString &owner)
@@ -173,9 +155,7 @@ void NetworkManagerClient::finishLoad(const Reply<QDBusMessage> &reply)
     }
     // Signals that came in while the load was pending are replayed in order: those older than
     // the reply only restate it, newer ones must not be lost.
-    const QList<QDBusMessage> queued = std::exchange(m_queued, {});
-    for (const QDBusMessage &message : queued)
-        applySignal(message);
+    m_queued.release([this](const QDBusMessage &message) { applySignal(message); });
     printLine(QStringLiteral("NetworkManager connected"));
     emit daemonAppeared();
     emit objectsChanged();
@@ -194,9 +174,17 @@ void NetworkManagerClient::completeFirstLoad()
     }
 }
 
-void NetworkManagerClient::onOwnerChanged(const QString &, const QString &oldOwner, const QString &newOwner)
+void NetworkManagerClient::onOwnerChanged()
 {
-    if (!oldOwner.isEmpty() && oldOwner == m_subscribed) {
+    const QString newOwner = m_serviceOwner.owner();
+    if (newOwner.isEmpty() && m_subscribed.isEmpty()) {
+        // The first answer: nobody owns the name. The mirror loads once somebody does.
+        const QString error = m_serviceOwner.lookupError();
+        loadFailed(QStringLiteral("NetworkManager not available")
+                   + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+        return;
+    }
+    if (newOwner != m_subscribed && !m_subscribed.isEmpty()) {
         const bool hadDaemon = isDaemonPresent();
         ++m_generation; // a pending load from the owner that left is void
         m_loading = false;
@@ -220,7 +208,7 @@ void NetworkManagerClient::onSignal(const QDBusMessage &message)
     if (message.service() != m_subscribed)
         return;
     if (m_loading)
-        m_queued.append(message);
+        m_queued.hold(message);
     else
         applySignal(message);
 }

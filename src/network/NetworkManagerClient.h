@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "bus/HeldSignals.h"
+#include "bus/ServiceOwner.h"
 #include "core/Reply.h"
 #include "network/NetworkManagerSetting.h"
 
@@ -13,8 +15,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-
-class QDBusServiceWatcher;
 
 // A local mirror of NetworkManager's objects and properties on a bus connection of its own;
 // reads answer from the mirror, only methods go to NetworkManager.
@@ -144,7 +144,7 @@ private:
     void applyInterfacesRemoved(const QString &path, const QStringList &interfaces);
     void applyPropertiesChanged(const QString &path, const QString &interface, const QVariantMap &changed,
                                 const QStringList &invalidated);
-    void onOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+    void onOwnerChanged();
 
     QString pathProperty(const QString &path, const QString &interface, const QString &name) const;
     QStringList pathListProperty(const QString &path, const QString &interface, const QString &name) const;
@@ -155,14 +155,14 @@ private:
                     std::function<void(const Reply<QDBusMessage> &)> done);
 
     QDBusConnection m_bus;
-    QDBusServiceWatcher *m_watcher = nullptr;
+    ServiceOwner m_serviceOwner; // of NetworkManager's name
     bool m_started = false;
     bool m_firstLoadDone = false;
     bool m_loading = false;
     quint64 m_generation = 0;
     QString m_subscribed; // unique name of the NetworkManager whose signals are followed
     QString m_owner;      // the same, once its objects are loaded
-    QList<QDBusMessage> m_queued; // signals received while a load is pending
+    HeldSignals m_queued; // signals received while a load is pending
     QHash<QString, Properties> m_objects;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_connectWaiters;
 };

@@ -46,6 +46,15 @@ std::optional<QVariantMap> groupOf(const QVariantMap &settings, const QString &n
 
 } // namespace
 
+QString networkName(const QByteArray &ssid)
+{
+    if (ssid.isEmpty())
+        return QStringLiteral("hidden");
+    // Stateless: a leading byte-order mark stays part of the name.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(ssid);
+}
+
 // ---- ConnectionSettings
 
 void ConnectionSettings::setGroup(const QString &name, const Group &entries)
@@ -191,13 +200,6 @@ ConnectionSettings::Group NetworkManagerSettingWireless::ser() const
     return {{QStringLiteral("ssid"), ssidBytes}, {QStringLiteral("mode"), mode}};
 }
 
-QString NetworkManagerSettingWireless::displayName(const QByteArray &ssid)
-{
-    // Stateless: a leading byte-order mark stays part of the name.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return utf8(ssid);
-}
-
 Reply<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const QVariantMap &group)
 {
     using Result = Reply<NetworkManagerSettingWireless>;
@@ -209,7 +211,7 @@ Reply<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const QVa
         return Result::failure(QStringLiteral("\"ssid\" is not a byte array"));
     // Other tools (and access points) use SSIDs that are not UTF-8; the bytes name the network.
     w.ssidBytes = ssid->toByteArray();
-    w.ssid = displayName(w.ssidBytes);
+    w.ssid = networkName(w.ssidBytes);
     const Reply<QString> mode = requiredText(group, kWireless, QStringLiteral("mode"));
     if (!mode.ok)
         return Result::failure(mode.error);
@@ -267,7 +269,7 @@ Reply<NetworkManagerSettingIPv6> NetworkManagerSettingIPv6::de(const QVariantMap
 
 NetworkManagerSetting::NetworkManagerSetting(const QByteArray &ssid)
 {
-    connection.id = NetworkManagerSettingWireless::displayName(ssid);
+    connection.id = networkName(ssid);
     connection.type = QStringLiteral("802-11-wireless");
     connection.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     wireless.ssid = connection.id;

@@ -51,6 +51,10 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ConnectionSetting
 // The debug form shows "psk" values masked.
 QDebug operator<<(QDebug debug, const ConnectionSettings &settings);
 
+// The name a network is shown and known by: its SSID bytes as UTF-8, an invalid sequence as
+// U+FFFD; an empty SSID (a hidden network) is "hidden".
+QString networkName(const QByteArray &ssid);
+
 struct NetworkManagerSettingConnection
 {
     QString id;
@@ -63,12 +67,9 @@ struct NetworkManagerSettingConnection
 
 struct NetworkManagerSettingWireless
 {
-    QString ssid;          // the network name: ssidBytes as text (see displayName)
+    QString ssid;          // the network name: networkName(ssidBytes)
     QByteArray ssidBytes;  // the SSID as the access point sends it; what goes on the bus
     QString mode;
-
-    // The text a network's SSID bytes are shown as: UTF-8, an invalid sequence as U+FFFD.
-    static QString displayName(const QByteArray &ssid);
 
     ConnectionSettings::Group ser() const;
     static Reply<NetworkManagerSettingWireless> de(const QVariantMap &group);

@@ -4,21 +4,17 @@
 #include "controls/TransientMessages.h"
 #include "core/Diagnostics.h"
 #include "core/Reply.h"
+#include "core/StatusRow.h"
 #include "network/NetworkManagerClient.h"
 #include "network/NetworkManagerSetting.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 using NM = NetworkManagerClient;
-
-QVariantMap detailRow(const QString &label, const QString &icon, const QVariant &value)
-{
-    return {{QStringLiteral("first"), label},
-            {QStringLiteral("second"), QVariantMap{{QStringLiteral("first"), icon}, {QStringLiteral("second"), value}}}};
-}
 
 // Overwrites a secret's characters before letting it go. Shared copies elsewhere are not ours
 // to wipe; this only keeps our own buffer from lingering with the text in it.
@@ -79,15 +75,10 @@ QVariantList WifiState::pairedRows() const
     if (!m_paired)
         return {};
     const bool open = m_paired->security == QLatin1String("None");
-    return {detailRow(QStringLiteral("Signals"), QStringLiteral("\ue1d8"), m_paired->strength),
-            detailRow(QStringLiteral("Security"), open ? QStringLiteral("\ue9d4") : QStringLiteral("\ue9e0"),
+    return {statusRow(QStringLiteral("Signals"), QStringLiteral("\ue1d8"), m_paired->strength),
+            statusRow(QStringLiteral("Security"), open ? QStringLiteral("\ue9d4") : QStringLiteral("\ue9e0"),
                       m_paired->security),
-            detailRow(QStringLiteral("Ip"), QStringLiteral("\ue80b"), m_paired->address)};
-}
-
-QString WifiState::networkName(const QByteArray &ssid)
-{
-    return ssid.isEmpty() ? QStringLiteral("hidden") : NetworkManagerSettingWireless::displayName(ssid);
+            statusRow(QStringLiteral("Ip"), QStringLiteral("\ue80b"), m_paired->address)};
 }
 
 bool WifiState::isSecured(quint32 wpaFlags, quint32 rsnFlags)
@@ -206,30 +197,31 @@ void WifiState::loadSavedNetworks()
     NM &nm = nmClient();
     const quint64 generation = ++m_savedGeneration;
 
-    // Built beside the shown map and rows; swapped in when every read has answered.
+    // Built beside the shown rows; swapped in when every read has answered.
     struct Run {
         QList<std::optional<WifiListModel::Row>> rows;
-        QHash<QByteArray, QString> connections;
         qsizetype pending = 0;
     };
-    const QStringList profiles = nm.settingsConnections();
+    // A forgotten profile is not read again, also while NetworkManager still lists it.
+    QStringList profiles = nm.settingsConnections();
+    m_deleting.intersect(QSet<QString>(profiles.cbegin(), profiles.cend()));
+    profiles.removeIf([this](const QString &profile) { return m_deleting.contains(profile); });
     auto run = std::make_shared<Run>();
     run->rows.resize(profiles.size());
     run->pending = profiles.size();
 
     auto showRun = [this, run, generation] {
-        // The newest run wins: an older one that ends later is dropped.
+        // The newest run wins: an older one that ends later is dropped, and so is one that
+        // was under way when a profile was forgotten (it may have read that profile).
         if (generation < m_savedApplied)
             return;
         m_savedApplied = generation;
-        m_savedConnections = run->connections;
         QList<WifiListModel::Row> rows;
         for (const auto &row : run->rows) {
             if (row)
                 rows.append(*row);
         }
-        if (m_saved.update(rows))
-            emit savedNetworksChanged();
+        setSavedRows(rows);
     };
     if (profiles.isEmpty()) {
         showRun();
@@ -239,12 +231,12 @@ void WifiState::loadSavedNetworks()
         const QString profile = profiles.at(i);
         nm.getSettings(profile, this, [this, run, i, profile, showRun](const Reply<QVariantMap> &reply) {
             if (!reply.ok) {
-                // Only this profile is missed; its row, if it had one, stays as last read.
-                skipUnreadable(profile, reply.error);
-                if (const WifiListModel::Row *shown = m_saved.find(profile)) {
+                // Only this profile is missed; its row, if it had one, stays as last read. One
+                // forgotten meanwhile is gone, not unreadable.
+                if (!m_deleting.contains(profile))
+                    skipUnreadable(profile, reply.error);
+                if (const WifiListModel::Row *shown = m_saved.find(profile))
                     run->rows[i] = *shown;
-                    run->connections.insert(shown->ssid, profile);
-                }
             } else {
                 const QVariantMap connection = reply.value.value(QStringLiteral("connection")).toMap();
                 const QVariant type = connection.value(QStringLiteral("type"));
@@ -252,7 +244,6 @@ void WifiState::loadSavedNetworks()
                     const auto setting = NetworkManagerSetting::de(reply.value);
                     if (setting.ok) {
                         const QByteArray ssid = setting.value.wireless.ssidBytes;
-                        run->connections.insert(ssid, profile);
                         run->rows[i] = WifiListModel::Row{profile, networkName(ssid), ssid};
                     } else {
                         skipUnreadable(profile, setting.error);
@@ -263,6 +254,18 @@ void WifiState::loadSavedNetworks()
                 showRun();
         });
     }
+}
+
+bool WifiState::setSavedRows(const QList<WifiListModel::Row> &rows)
+{
+    // Of two profiles of one network, a tap joins with the later one.
+    m_savedConnections.clear();
+    for (const WifiListModel::Row &row : rows)
+        m_savedConnections.insert(row.ssid, row.key);
+    const bool changed = m_saved.update(rows);
+    if (changed)
+        emit savedNetworksChanged();
+    return changed;
 }
 
 bool WifiState::pairedDetailsReady(const QString &active) const
@@ -279,7 +282,7 @@ void WifiState::setPairedNetwork(const QString &activeConnection)
     NM &nm = nmClient();
     const QString profile = nm.activeConnectionConnection(activeConnection);
     m_pairingConnection = activeConnection;
-    nm.getSettings(profile, this, [this, activeConnection](const Reply<QVariantMap> &reply) {
+    nm.getSettings(profile, this, [this, activeConnection, profile](const Reply<QVariantMap> &reply) {
         if (m_pairingConnection == activeConnection)
             m_pairingConnection.clear();
         auto failed = [this, activeConnection] { m_pairingFailed = activeConnection; };
@@ -307,10 +310,12 @@ void WifiState::setPairedNetwork(const QString &activeConnection)
         }
         m_activeConnection = activeConnection;
         const QByteArray ssid = setting.wireless.ssidBytes;
-        if (m_paired && m_paired->ssid == ssid)
+        if (m_paired && m_paired->ssid == ssid) {
+            m_paired->profile = profile; // nothing shown changes
             return;
+        }
         m_connectingSsid.reset();
-        m_paired = PairedNetwork{networkName(ssid), ssid, nm.accessPointStrength(accessPoint), security,
+        m_paired = PairedNetwork{networkName(ssid), ssid, profile, nm.accessPointStrength(accessPoint), security,
                                  address.toString()};
         markRows();
         emit markersChanged();
@@ -381,7 +386,7 @@ void WifiState::reEnterPassword()
     if (m_pendingJoin && m_pendingJoin->fromList)
         setConnectingSsid(std::nullopt);
     m_pendingJoin = PendingJoin{ssid, accessPoint, false};
-    emit passwordRequested(NetworkManagerSettingWireless::displayName(ssid), true);
+    emit passwordRequested(networkName(ssid), true);
 }
 
 void WifiState::connectNetwork(const QByteArray &ssid, const QString &accessPoint, bool exists,
@@ -468,19 +473,20 @@ void WifiState::disconnectNetwork()
 void WifiState::forgetSaved(const QString &profile)
 {
     if (const WifiListModel::Row *row = m_saved.find(profile))
-        forgetNetwork(row->ssid);
+        forgetNetwork(row->ssid, profile);
 }
 
 void WifiState::forgetPaired()
 {
     if (m_paired)
-        forgetNetwork(m_paired->ssid);
+        forgetNetwork(m_paired->ssid, m_paired->profile);
 }
 
-void WifiState::forgetNetwork(const QByteArray &ssid)
+void WifiState::forgetNetwork(const QByteArray &ssid, const QString &profile)
 {
     if (m_forgettingSsid)
         return;
+    m_forgettingProfile = profile;
     setForgettingSsid(ssid);
     emit forgetRequested(networkName(ssid));
 }
@@ -489,17 +495,21 @@ void WifiState::confirmForget()
 {
     if (!m_forgettingSsid)
         return;
-    const QByteArray ssid = *m_forgettingSsid;
-    const QString profile = m_savedConnections.take(ssid);
-    if (!profile.isEmpty())
-        nmClient().deleteConnection(profile, this, [](const Reply<bool> &) {});
+    const QString profile = std::exchange(m_forgettingProfile, QString());
     m_forgettingSsid.reset();
-    QList<WifiListModel::Row> rows;
-    for (const WifiListModel::Row &row : m_saved.rows()) {
-        if (row.ssid != ssid)
-            rows.append(row);
+    // Reloads under way may have read the profile before it went: their rows are not shown.
+    m_savedApplied = ++m_savedGeneration;
+    if (!profile.isEmpty()) {
+        m_deleting.insert(profile);
+        nmClient().deleteConnection(profile, this, [this, profile](const Reply<bool> &reply) {
+            // Still there: the next reload shows it again.
+            if (!reply.ok)
+                m_deleting.remove(profile);
+        });
     }
-    const bool hadRows = m_saved.update(rows);
+    QList<WifiListModel::Row> rows = m_saved.rows();
+    rows.removeIf([&profile](const WifiListModel::Row &row) { return row.key == profile; });
+    setSavedRows(rows);
     markRows();
     const bool wasPaired = m_paired.has_value();
     if (wasPaired) {
@@ -507,8 +517,6 @@ void WifiState::confirmForget()
         m_paired.reset();
     }
     emit markersChanged();
-    if (hadRows)
-        emit savedNetworksChanged();
     if (wasPaired) {
         emit pairedChanged();
         emit viewChanged();
@@ -517,5 +525,6 @@ void WifiState::confirmForget()
 
 void WifiState::forgetDialogClosed()
 {
+    m_forgettingProfile.clear();
     setForgettingSsid(std::nullopt);
 }

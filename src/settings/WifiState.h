@@ -98,19 +98,19 @@ public:
 
     // Not named connect/disconnect: those are QObject's own, in C++ and in QML.
     Q_INVOKABLE void disconnectNetwork();
-    /// A tap on the trash icon of the Saved row of `profile`: asks through forgetRequested().
+    /// A tap on the trash icon of the Saved row of `profile`: asks through forgetRequested()
+    /// whether to delete that profile.
     Q_INVOKABLE void forgetSaved(const QString &profile);
-    /// "Forget Network" in the paired view.
+    /// "Forget Network" in the paired view: asks whether to delete the profile of the
+    /// connection shown.
     Q_INVOKABLE void forgetPaired();
-    /// "Forget" in the confirmation dialog.
+    /// "Forget" in the confirmation dialog: deletes the profile asked about.
     Q_INVOKABLE void confirmForget();
     /// The confirmation dialog has closed, however.
     Q_INVOKABLE void forgetDialogClosed();
 
     void loadSavedNetworks();
 
-    // A network's name from its SSID bytes: lenient UTF-8, "hidden" for an empty SSID.
-    static QString networkName(const QByteArray &ssid);
     // Secured when the WPA or RSN flags carry any of the bits 0x1 to 0x1000.
     static bool isSecured(quint32 wpaFlags, quint32 rsnFlags);
 
@@ -140,6 +140,7 @@ private:
     struct PairedNetwork {
         QString name;
         QByteArray ssid;
+        QString profile; // of the connection shown: what "Forget Network" deletes
         int strength = 0;
         QString security;
         QString address;
@@ -161,7 +162,9 @@ private:
     void scanLoop();
     void refreshAccessPoints();
     void reEnterPassword();
-    void forgetNetwork(const QByteArray &ssid);
+    void forgetNetwork(const QByteArray &ssid, const QString &profile);
+    // Shows `rows` in the Saved list and keeps the profile a tap joins each network with.
+    bool setSavedRows(const QList<WifiListModel::Row> &rows);
     void setConnectingSsid(std::optional<QByteArray> ssid);
     void setForgettingSsid(std::optional<QByteArray> ssid);
     // Marks the network being joined on the Available rows, and the one being forgotten on
@@ -177,13 +180,15 @@ private:
     bool m_hasWireless = false;
     WifiListModel m_available;
     WifiListModel m_saved;
-    QHash<QByteArray, QString> m_savedConnections; // SSID bytes → profile path
+    QHash<QByteArray, QString> m_savedConnections; // SSID bytes → profile path, from the Saved rows
     quint64 m_savedGeneration = 0;  // of the newest reload started
-    quint64 m_savedApplied = 0;     // of the newest reload whose rows are shown
+    quint64 m_savedApplied = 0;     // of the newest reload whose rows are shown, or of a forget
+    QSet<QString> m_deleting;       // profiles forgotten that NetworkManager still lists
     QSet<QString> m_reportedProfiles; // unreadable profiles already printed
     int m_menuIndex = 0;
     std::optional<QByteArray> m_connectingSsid;
     std::optional<QByteArray> m_forgettingSsid;
+    QString m_forgettingProfile; // what the open forget dialog would delete
     bool m_disconnecting = false;
     std::optional<qint64> m_lastScan;
     quint32 m_lastDeviceState = 0;

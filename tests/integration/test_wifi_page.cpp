@@ -428,8 +428,8 @@ private Q_SLOTS:
         QVERIFY(nmClient().settingsConnections().contains(profile));
     }
 
-    // Forget from the Saved list removes every row of the name at once but deletes one profile;
-    // from the paired view it returns to the lists.
+    // Forget from the Saved list removes the row tapped at once and deletes its profile; from the
+    // paired view it returns to the lists.
     void forgetsFromBothViews()
     {
         resetNetwork();
@@ -459,10 +459,10 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.find(QStringLiteral("wifiForgetConfirm")) && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
         ui.tap(QStringLiteral("wifiForgetConfirm"));
         QTRY_VERIFY(!page->forgetting());
-        QVERIFY(savedNetworks(page).isEmpty());
-        // The later profile of the name was the one held; the other comes back at the next reload.
+        // The other profile of the name keeps its row.
+        QCOMPARE(savedNetworks(page), QStringList{QStringLiteral("Home")});
         QTRY_COMPARE(nmClient().settingsConnections(), QStringList{first});
-        QTRY_COMPARE(savedNetworks(page), QStringList{QStringLiteral("Home")});
+        QCOMPARE(page->savedModel()->rows().first().key, first);
         Q_UNUSED(second);
 
         // From the paired view.
@@ -476,6 +476,108 @@ private Q_SLOTS:
         ui.tap(QStringLiteral("wifiForgetConfirm"));
         QCOMPARE(page->view(), WifiState::Lists);
         QTRY_VERIFY(nmClient().settingsConnections().isEmpty());
+    }
+
+    // Forget deletes the profile of the row tapped, or of the connection the connected view
+    // shows, not whichever profile of that name was read last; the other profile's row stays.
+    void forgetDeletesTheProfileTapped_data()
+    {
+        QTest::addColumn<int>("row"); // the Saved row tapped; -1: the connected view, on the first
+        QTest::newRow("first of two rows") << 0;
+        QTest::newRow("second of two rows") << 1;
+        QTest::newRow("connected view") << -1;
+    }
+    void forgetDeletesTheProfileTapped()
+    {
+        QFETCH(int, row);
+        resetNetwork();
+        const QString first = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("password1")).ser());
+        const QString second = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("password2")).ser());
+        if (row < 0)
+            activate(first, home);
+
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QTRY_COMPARE(page->savedModel()->count(), 2);
+        QString tapped;
+        if (row < 0) {
+            QTRY_COMPARE(page->view(), WifiState::Paired);
+            QTRY_VERIFY(ui.find(QStringLiteral("wifiPaired"))->opacity() == 1.0);
+            ui.tap(QStringLiteral("wifiForgetButton"));
+            tapped = first;
+        } else {
+            page->setMenuIndex(1);
+            const QString name = QStringLiteral("wifiSavedRow%1").arg(row);
+            QTRY_VERIFY(ui.find(name));
+            tapped = ui.find(name)->property("profile").toString();
+            ui.tap(name);
+        }
+        QTRY_VERIFY(ui.find(QStringLiteral("wifiForgetConfirm"))
+                    && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
+        QCOMPARE(ui.find(QStringLiteral("alertDialogTitle"))->property("text").toString(), QStringLiteral("Remove Home"));
+        ui.tap(QStringLiteral("wifiForgetConfirm"));
+        QTRY_VERIFY(!page->forgetting());
+        QCOMPARE(page->view(), WifiState::Lists);
+
+        const QString kept = tapped == first ? second : first;
+        QTRY_COMPARE(nmClient().settingsConnections(), QStringList{kept});
+        // The other profile of the name keeps its row throughout.
+        QCOMPARE(page->savedModel()->count(), 1);
+        QCOMPARE(page->savedModel()->rows().first().key, kept);
+    }
+
+    // A reload of the Saved list that is under way when Forget is confirmed answers after the
+    // Delete went out, with the profile still in it (the mock answers one connection's calls in
+    // order: that reload's GetSettings before the Delete). Neither it, nor a reload started
+    // before the mirror has seen the profile go, may bring back the row or the profile a tap
+    // on the network would activate.
+    void forgetOutlivesReloadsInFlight()
+    {
+        resetNetwork();
+        const QString profile = addProfile(NetworkManagerSetting(QByteArrayLiteral("Home"), QStringLiteral("password1")).ser());
+        const QString other = addProfile(NetworkManagerSetting::unprotected(QByteArrayLiteral("Elsewhere")).ser());
+
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        page->setMenuIndex(1);
+        QTRY_COMPARE(savedNetworks(page), (QStringList{QStringLiteral("Home"), QStringLiteral("Elsewhere")}));
+        QTRY_VERIFY(page->availableModel()->find(home));
+        // From here on only the reloads this test starts run.
+        page->stop();
+
+        ui.tap(QStringLiteral("wifiSavedRow0"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog")))
+                    && dialog->property("opened").toBool());
+        StdoutCapture out;
+        page->loadSavedNetworks();
+        page->confirmForget();
+        page->loadSavedNetworks();
+        QMetaObject::invokeMethod(dialog, "close");
+        QVERIFY(!page->forgetting());
+        QCOMPARE(savedNetworks(page), QStringList{QStringLiteral("Elsewhere")});
+
+        // Answered after both reloads: once it is in, so are they.
+        QObject context;
+        bool answered = false;
+        nmClient().getSettings(other, &context, [&answered](const Reply<QVariantMap> &) { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(!nmClient().settingsConnections().contains(profile));
+        QCOMPARE(savedNetworks(page), QStringList{QStringLiteral("Elsewhere")});
+        QCOMPARE(out.lines().filter(profile), QStringList());
+
+        // A tap on the network finds no profile: it asks for a password.
+        QSignalSpy asked(page, &WifiState::passwordRequested);
+        page->selectAvailable(home);
+        QCOMPARE(asked.size(), 1);
+        QTRY_VERIFY(SettingsHost::findObject(ui, QStringLiteral("wifiPassSheet")));
+        ui.tap(QStringLiteral("wifiPassClose"));
+        QTRY_VERIFY(!page->connecting());
+        QCOMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 0);
     }
 
     // An open network and a WEP-only one are joined with open profiles; the page shows the

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "network/NetworkManagerSetting.h"
 #include "settings/WifiListModel.h"
 #include "settings/WifiState.h"
 
@@ -25,7 +26,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, ssid);
         QFETCH(QString, name);
-        QCOMPARE(WifiState::networkName(ssid), name);
+        QCOMPARE(networkName(ssid), name);
     }
 
     void locks_data()
