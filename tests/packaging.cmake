@@ -8,11 +8,13 @@ set_tests_properties(integration/package PROPERTIES
   TIMEOUT ${TAVIK_TEST_TIMEOUT_integration}
   ENVIRONMENT "LC_ALL=C.UTF-8")
 
-# The demo as a newcomer runs it: no display (VNC on 127.0.0.1), the services on a private
-# bus, the printed weighing command, and Ctrl-C leaving nothing behind.
+# The demo as a newcomer runs it: no display (VNC and the web page on 127.0.0.1), the services
+# on a private bus, the page in a headless Chromium (a click, typing, the message when the demo
+# has gone), the printed weighing command, and Ctrl-C leaving nothing behind. Chromium alone
+# takes 10 to 25 s to start on a busy machine, hence the longer time-out.
 add_test(NAME integration/demo
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/demo/check-demo.py ${PROJECT_SOURCE_DIR} $<TARGET_FILE:tavik-shell>)
 set_tests_properties(integration/demo PROPERTIES
   LABELS integration
-  TIMEOUT ${TAVIK_TEST_TIMEOUT_integration}
+  TIMEOUT 300
   SKIP_RETURN_CODE 77)
