@@ -112,6 +112,26 @@ return Object.assign(count, {width: canvas.width, height: canvas.height});
 """
 
 
+# The widest run of black pixels along any row of a rectangle of the canvas: a password dot
+# is five or six pixels wide, the text cursor two at most.
+BLACK_RUN = """
+const [x, y, w, h] = arguments;
+const canvas = document.querySelector('#noVNC_container canvas');
+if (!canvas) return 0;
+const data = canvas.getContext('2d').getImageData(x, y, w, h).data;
+let widest = 0;
+for (let row = 0; row < h; row++) {
+    let run = 0;
+    for (let col = 0; col < w; col++) {
+        const i = (row * w + col) * 4;
+        run = data[i] < 60 && data[i + 1] < 60 && data[i + 2] < 60 ? run + 1 : 0;
+        widest = Math.max(widest, run);
+    }
+}
+return widest;
+"""
+
+
 class Page:
     """The demo's web page in a headless Chromium, driven as a user would."""
 
@@ -154,6 +174,9 @@ class Page:
     def share(self, kind, x, y, w, h):
         stats = self.stats(x, y, w, h)
         return stats[kind] if stats else 0.0
+
+    def black_run(self, x, y, w, h):
+        return self.driver.execute_script(BLACK_RUN, x, y, w, h)
 
     def tap(self, x, y):
         """A click at (x, y) of the remote screen, through the scaled canvas."""
@@ -241,7 +264,13 @@ def check_page(page, shots, bus):
     if not asked:
         return
     started = time.monotonic()
-    page.type('kestrel-demo')
+    # The field takes the focus once the sheet has faded in; a key typed earlier would be lost.
+    # So the first letter is typed until its dot shows, then the rest.
+    for _ in range(5):
+        page.type('k')
+        if page.wait(lambda: page.black_run(*FIRST_DOT) >= 4, 5):
+            break
+    page.type('estrel-demo')
     page.save(os.path.join(shots, 'demo-web-wifi-password.png'))  # twelve dots
     page.type('', enter=True)
     # The simulated NetworkManager joins a secured network with this password only.
@@ -257,6 +286,7 @@ DISCONNECT = (470, 705, 340, 60)                  # the connected view's red but
 ROWS = (240, 340, 440, 540, 640, 740)             # centres of the network rows in view
 PASSWORD_CARD = (490, 205, 300, 40)               # the sheet's white card above the keyboard
 PASSWORD_FIELD = (489, 292, 302, 38)              # framed in blue once it has the focus
+FIRST_DOT = (495, 298, 35, 24)                    # where the first typed letter's dot shows
 
 
 def ask_for_password(page, bus):
