@@ -9,7 +9,7 @@
 # service simulated, the real logind, the notify socket and the watchdog.
 #
 # Usage: boot-unit.sh SOURCE_DIR BUILD_DIR|PACKAGE.deb        (exit 77: cannot run here)
-# Needs root, systemd-container and mmdebstrap. The root (about 900 MB, downloaded once from
+# Needs root, systemd-container and mmdebstrap. The root (about 700 MB, downloaded once from
 # deb.debian.org) is kept in $TAVIK_BOOT_CACHE, by default BUILD_DIR/boot-cache (for a .deb:
 # ~/.cache/tavik-shell-boot). Frames go to BUILD_DIR/screenshots/boot-unit-*.png; with
 # TAVIK_BOOT_KEEP=DIR the report, journals and console log are kept there; with

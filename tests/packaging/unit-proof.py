@@ -13,8 +13,9 @@ policy; the copy lives under /run and is removed afterwards. Then it restarts th
 and checks that it becomes active (Type=notify: after the shell's first frame), the shell's
 credentials, that the screen shows the home screen (from an Xvfb -fbdir file or a linuxfb
 framebuffer), that the watchdog keeps it alive past WatchdogSec=, and that the journal shows no
-refused call. --variants also starts it with the software renderer, and once with
-MemoryDenyWriteExecute=yes to record what that would break (reported, not judged).
+refused call. --variants also starts it with the software renderer, and notes (without judging)
+how it fares with MemoryDenyWriteExecute=yes and with PrivateUsers=yes, which the unit leaves
+off.
 
 Writes report.txt, the journals and the frames (PNG) to OUT_DIR; exits 1 if a check failed.
 """
@@ -272,21 +273,24 @@ def prove(label, out, frame, watchdog):
     return True
 
 
-def note_mdwe(out, label):
-    """Starts the unit as it is now configured and notes how it fares within 40 s."""
+def note_variant(out, label, settings):
+    """Starts the unit with SETTINGS added and notes how it fares within 40 s."""
+    set_dropin('92-proof-variant.conf', '[Service]\n' + ''.join(f'{x}\n' for x in settings))
     props = start(timeout=40)
     later = show('ActiveState', 'NRestarts', 'ExecMainCode', 'ExecMainStatus')
-    name = f'journal-mdwe-{label.replace(" ", "-")}.txt'
+    name = f'journal-variant-{"-".join(settings).replace("=", "-")}.txt'
     with open(os.path.join(out, name), 'w', encoding='utf-8') as f:
         f.write(run('journalctl', '--no-pager', '-o', 'cat', '-u', UNIT, '-n', '100').stdout)
+    set_dropin('92-proof-variant.conf', None)
+    what = f'with {" ".join(settings)} ({label})'
     if props.get('ActiveState') == 'active':
-        note(f'with MemoryDenyWriteExecute=yes ({label}) the shell starts')
+        note(f'{what} the shell starts')
         return
     # ExecMainCode 2 is "killed", and ExecMainStatus then the signal.
     how = (f"killed by signal {later.get('ExecMainStatus')}" if later.get('ExecMainCode') == '2'
            else f"exit status {later.get('ExecMainStatus')}")
-    note(f'with MemoryDenyWriteExecute=yes ({label}) the shell never becomes ready within 40 s: '
-         f"{later.get('NRestarts')} restarts, the last {how} ({name})")
+    note(f'{what} the shell never becomes ready within 40 s: {later.get("NRestarts")} restarts, '
+         f'the last {how} ({name})')
 
 
 def main():
@@ -315,13 +319,13 @@ def main():
             set_dropin('91-proof-software.conf', '[Service]\nEnvironment=QT_QUICK_BACKEND=software\n')
             prove('software', args.out, args.frame, watchdog=False)
             set_dropin('91-proof-software.conf', None)
-            # Not checks: what MemoryDenyWriteExecute=yes would do, to each renderer.
-            set_dropin('92-proof-mdwe.conf', '[Service]\nMemoryDenyWriteExecute=yes\n')
-            note_mdwe(args.out, 'as installed')
-            set_dropin('91-proof-software.conf', '[Service]\nEnvironment=QT_QUICK_BACKEND=software\n')
-            note_mdwe(args.out, 'software renderer')
+            # Not checks: what the settings the unit leaves off would do.
+            note_variant(args.out, 'as installed', ['MemoryDenyWriteExecute=yes'])
+            note_variant(args.out, 'as installed', ['PrivateUsers=yes'])
+            note_variant(args.out, 'software renderer',
+                         ['MemoryDenyWriteExecute=yes', 'Environment=QT_QUICK_BACKEND=software'])
     finally:
-        for name in ('91-proof-software.conf', '92-proof-mdwe.conf'):
+        for name in ('91-proof-software.conf', '92-proof-variant.conf'):
             set_dropin(name, None)
         os.remove(PROBE_NODE)
         run('systemctl', 'restart', UNIT)
