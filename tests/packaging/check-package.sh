@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the .deb from a build tree and checks what a device would get from it.
-# Usage: check-package.sh BUILD_DIR
+# Checks what a device would get from the .deb: its fields, files, unit, user, bus policy,
+# polkit rule and launcher.
+# Usage: check-package.sh PACKAGE.deb     a package already built (any architecture)
+#        check-package.sh BUILD_DIR       builds it there with cpack first
 set -euo pipefail
-build=$(realpath "$1")
+(($# == 1)) || { sed -n '4,6p' "$0" | sed 's/^# *//' >&2; exit 2; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavik-package.XXXXXX")
 daemon_pid=""
 cleanup() {
@@ -24,15 +26,26 @@ check() {  # check DESCRIPTION COMMAND...
 }
 skip() { echo "skip $1"; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; exit 1; }
-debs=("$scratch"/out/*.deb)
-[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "expected one .deb, got: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
+if [[ -d "$1" ]]; then
+  build=$(realpath "$1")
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; exit 1; }
+  debs=("$scratch"/out/*.deb)
+  [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "expected one .deb, got: ${debs[*]}"; exit 1; }
+  deb=${debs[0]}
+else
+  deb=$(realpath "$1")
+fi
+
+# --- what differs between architectures: all of it here ---
+# The ELF machine (e_machine) the binary must be built for, by Debian architecture.
+declare -A elf_machine=([amd64]=62 [arm64]=183)
 
 # --- control fields ---
 field() { dpkg-deb -f "$deb" "$1"; }
+arch=$(field Architecture)
 check "package is named tavik-shell" test "$(field Package)" = tavik-shell
+check "architecture $arch is one this check knows" test -n "${elf_machine[$arch]:-}"
 depends=$(field Depends)
 for dep in libqt6core6 libqt6qml6 libsystemd0 qt6-qpa-plugins qml6-module-qtquick-controls \
            qml6-module-qtquick-virtualkeyboard fonts-material-design-icons-iconfont polkitd; do
@@ -60,6 +73,8 @@ check "file list is as expected" diff -u "$scratch/expected" "$scratch/files"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 check "binary is an executable ELF file" bash -c "test -x '$root/usr/bin/tavik-shell' && head -c4 '$root/usr/bin/tavik-shell' | grep -q ELF"
+elf_machine_of() { od -An -t u2 -j 18 -N 2 "$1" | tr -d ' '; }
+check "binary is built for $arch" test "$(elf_machine_of "$root/usr/bin/tavik-shell")" = "${elf_machine[$arch]:-none}"
 check "launcher is executable and valid sh" bash -c "test -x '$root/usr/libexec/tavik-shell/tavik-shell-launch' && sh -n '$root/usr/libexec/tavik-shell/tavik-shell-launch'"
 check "launcher starts the installed binary" grep -q '^exec "/usr/bin/tavik-shell"' "$root/usr/libexec/tavik-shell/tavik-shell-launch"
 check "postinst creates the user" bash -c "dpkg-deb -I '$deb' postinst | grep -q 'systemd-sysusers tavik-shell.conf'"
@@ -92,6 +107,13 @@ if command -v systemd-analyze >/dev/null; then
     out=$(systemd-analyze verify "$scratch/units/tavik-shell.service" 2>&1) && [[ -z "$out" ]] || { echo "$out"; return 1; }
   }
   check "systemd-analyze verify accepts the unit" verify_unit
+  # The sandbox: exposure 2.5 at most, on systemd's scale from 0 (closed) to 10 (open). What
+  # stays open is listed either way, so the log shows it.
+  security=$(systemd-analyze security --offline=true "$scratch/units/tavik-shell.service" 2>&1 || true)
+  score=$(sed -n 's/.*exposure level for [^:]*: \([0-9.]*\).*/\1/p' <<<"$security")
+  exposure_within() { echo "$security"; awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 2.5) }'; }
+  check "the unit's exposure is 2.5 or less: ${score:-not rated}" exposure_within
+  awk '/^✗/ { print "     open: " $2 " " $NF }' <<<"$security"
 else
   skip "systemd-analyze verify (systemd not installed)"
 fi
