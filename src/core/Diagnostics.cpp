@@ -40,3 +40,11 @@ void printUnhandled(const QString &operation, const QString &error)
 {
     printLine(QStringLiteral("Unhandled error in %1: %2").arg(operation, error));
 }
+
+void RepeatedFailure::failed(const QString &error)
+{
+    if (error == m_last)
+        return;
+    m_last = error;
+    printUnhandled(m_operation, error);
+}

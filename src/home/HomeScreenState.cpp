@@ -156,19 +156,21 @@ void HomeScreenState::scheduleTile(Key key, qint64 instant)
 void HomeScreenState::loadPref()
 {
     Preferences::instance().readAll(this, [this](const Reply<Preferences::Map> &snapshot) {
+        // The reload runs every 30 s: a store that keeps failing is said once.
         if (!snapshot.ok) {
-            printUnhandled(QStringLiteral("loadPref"), snapshot.error);
+            m_loadPrefFailure.failed(snapshot.error);
             return;
         }
         for (Key key : {SurveyKey, FollowUpKey, WeighInKey}) {
             const Reply<qint64> instant = Preferences::instantOf(snapshot.value, keyName(key));
             if (!instant.ok) {
-                printUnhandled(QStringLiteral("loadPref"), instant.error);
+                m_loadPrefFailure.failed(instant.error);
                 return;
             }
             if (instant.value != 0)
                 scheduleTile(key, instant.value);
         }
+        m_loadPrefFailure.succeeded();
     });
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Diagnostics.h"
+
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -175,6 +177,7 @@ private:
 
     WallClockTimer *m_clockTimer = nullptr;
     QTimer m_prefTimer;
+    RepeatedFailure m_loadPrefFailure{QStringLiteral("loadPref")};
     QTimer m_watchInfoTimer;
     QTimer m_countdownTimer;
     // The pending completion of the running period; replaced by every load of a running period.

@@ -4,6 +4,7 @@
 #include "bus/ComTavikConnectivityManager.h"
 #include "controls/TransientMessages.h"
 #include "core/Diagnostics.h"
+#include "core/StatusRow.h"
 #include "devices/DeviceStatus.h"
 
 #include <QTimer>
@@ -14,12 +15,6 @@ namespace {
 const QString kWatchIcon = QStringLiteral("\ue334");
 const QString kScaleIcon = QStringLiteral("\uf039");
 constexpr int kSettleMs = 3000;
-
-QVariantMap pair(const QVariant &first, const QVariant &second)
-{
-    return {{QStringLiteral("first"), first}, {QStringLiteral("second"), second}};
-}
-
 
 } // namespace
 
@@ -52,7 +47,7 @@ QVariantList DevicesWidgetState::pairedRows() const
 {
     if (!m_paired)
         return {};
-    return {pair(QStringLiteral("Status"), pair(deviceIcon(), QStringLiteral("Connected")))};
+    return {statusRow(QStringLiteral("Status"), deviceIcon(), QStringLiteral("Connected"))};
 }
 
 DevicesWidgetState::View DevicesWidgetState::view() const

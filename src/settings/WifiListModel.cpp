@@ -49,15 +49,15 @@ const WifiListModel::Row *WifiListModel::find(const QString &key) const
     return nullptr;
 }
 
-void WifiListModel::setMarked(const std::optional<QByteArray> &ssid)
+void WifiListModel::setMarked(const Mark &mark)
 {
-    if (ssid == m_marked)
+    if (mark == m_marked)
         return;
     QList<std::pair<bool, bool>> before;
     before.reserve(m_rows.size());
     for (const Row &row : std::as_const(m_rows))
         before.append({isBusy(row), isTappable(row)});
-    m_marked = ssid;
+    m_marked = mark;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         QList<int> roles;
         if (isBusy(m_rows.at(i)) != before.at(i).first)

@@ -44,14 +44,22 @@ public:
         return follow(m_rows, rows, [](const Row &row) { return row.key; });
     }
 
-    /// The network being joined or forgotten, by SSID; none when empty. Its rows show a loader
-    /// instead of their trailing icon, and while one is marked no row takes taps: one
-    /// operation at a time.
-    void setMarked(const std::optional<QByteArray> &ssid);
-    bool isBusy(const Row &row) const { return m_marked && *m_marked == row.ssid; }
-    bool isTappable(const Row &row) const { return !m_marked && row.joinable; }
+    /// What is being joined or forgotten: a network by SSID (all its rows), or one row by key;
+    /// nothing when both are empty. Marked rows show a loader instead of their trailing icon,
+    /// and while anything is marked no row takes taps: one operation at a time.
+    struct Mark {
+        std::optional<QByteArray> ssid;
+        std::optional<QString> key;
+        friend bool operator==(const Mark &, const Mark &) = default;
+    };
+    void setMarked(const Mark &mark);
+    bool isBusy(const Row &row) const
+    {
+        return m_marked.key ? *m_marked.key == row.key : m_marked.ssid && *m_marked.ssid == row.ssid;
+    }
+    bool isTappable(const Row &row) const { return !m_marked.ssid && !m_marked.key && row.joinable; }
 
 private:
     QList<Row> m_rows;
-    std::optional<QByteArray> m_marked;
+    Mark m_marked;
 };

@@ -435,8 +435,12 @@ void WifiState::joinFailed(const QString &operation, const QString &error)
 
 void WifiState::markRows()
 {
-    m_available.setMarked(m_connectingSsid);
-    m_saved.setMarked(m_forgettingSsid);
+    m_available.setMarked({m_connectingSsid, std::nullopt});
+    // The Saved row tapped, not every profile of its name.
+    if (m_forgettingSsid && !m_forgettingProfile.isEmpty())
+        m_saved.setMarked({std::nullopt, m_forgettingProfile});
+    else
+        m_saved.setMarked({m_forgettingSsid, std::nullopt});
 }
 
 void WifiState::setConnectingSsid(std::optional<QByteArray> ssid)

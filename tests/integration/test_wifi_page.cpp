@@ -517,6 +517,15 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.find(QStringLiteral("wifiForgetConfirm"))
                     && SettingsHost::findObject(ui, QStringLiteral("wifiForgetDialog"))->property("opened").toBool());
         QCOMPARE(ui.find(QStringLiteral("alertDialogTitle"))->property("text").toString(), QStringLiteral("Remove Home"));
+        if (row >= 0) {
+            // The loader marks the row tapped, not its namesake.
+            const WifiListModel *saved = page->savedModel();
+            for (int i = 0; i < saved->count(); ++i) {
+                const QModelIndex index = saved->index(i);
+                QCOMPARE(saved->data(index, WifiListModel::BusyRole).toBool(),
+                         saved->data(index, WifiListModel::KeyRole).toString() == tapped);
+            }
+        }
         ui.tap(QStringLiteral("wifiForgetConfirm"));
         QTRY_VERIFY(!page->forgetting());
         QCOMPARE(page->view(), WifiState::Lists);

@@ -34,6 +34,21 @@ private Q_SLOTS:
         printUnhandled(QStringLiteral("PairScale"), text);
         QCOMPARE(out.stop(), (QStringList{printed, QStringLiteral("Unhandled error in PairScale: ") + printed}));
     }
+
+    // A reload that fails every 30 s says so once, until its error changes or it succeeds.
+    void repeatedFailureIsSaidOnce()
+    {
+        StdoutCapture out;
+        RepeatedFailure reload(QStringLiteral("loadPref"));
+        reload.failed(QStringLiteral("disk gone"));
+        reload.failed(QStringLiteral("disk gone"));
+        reload.failed(QStringLiteral("not an integer"));
+        reload.succeeded();
+        reload.failed(QStringLiteral("not an integer"));
+        QCOMPARE(out.stop(), (QStringList{QStringLiteral("Unhandled error in loadPref: disk gone"),
+                                          QStringLiteral("Unhandled error in loadPref: not an integer"),
+                                          QStringLiteral("Unhandled error in loadPref: not an integer")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDiagnostics)
