@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the shell does once, after its first frame, under the threaded render loop (run by
+// run-with-xvfb: xcb on Xvfb, as eglfs draws on the device). There frameSwapped comes from the
+// render thread and each swap queues one call to the GUI thread, so a GUI thread busy while
+// frames swap finds several calls waiting: the work must still run once.
+#include "core/NextFrame.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+// Holds the GUI thread, from window's next synchronisation on, until the render thread has
+// swapped `frames` frames, as a GUI thread busy at start-up does while the render thread goes on
+// drawing. The frames after the first are asked for from the render thread, which needs no
+// synchronisation with the GUI thread for them. onRelease runs on the GUI thread once they have
+// swapped, before the calls they queued.
+class GuiThreadHold : public QObject
+{
+public:
+    GuiThreadHold(QQuickWindow *window, int frames)
+        : m_frames(frames)
+        , m_extra(frames - 1)
+    {
+        connect(window, &QQuickWindow::afterSynchronizing, this, [this] {
+            if (m_posted.exchange(true))
+                return;
+            // Posted while the GUI thread waits for this synchronisation: before the swap.
+            QMetaObject::invokeMethod(this, [this] {
+                m_timedOut = !m_swapped.tryAcquire(1, 20000);
+                if (onRelease)
+                    onRelease();
+                m_done = true;
+            }, Qt::QueuedConnection);
+        }, Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterRendering, this, [this, window] {
+            if (m_posted && m_extra.fetch_sub(1) > 0)
+                window->update();
+        }, Qt::DirectConnection);
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_posted && ++m_swaps == m_frames)
+                m_swapped.release();
+        }, Qt::DirectConnection);
+    }
+
+    bool isDone() const { return m_done; }
+    bool timedOut() const { return m_timedOut; }
+    std::function<void()> onRelease;
+
+private:
+    const int m_frames;
+    std::atomic<int> m_extra;
+    std::atomic<int> m_swaps{0};
+    std::atomic<bool> m_posted{false};
+    QSemaphore m_swapped;
+    bool m_done = false;
+    bool m_timedOut = false;
+};
+
+} // namespace
+
+class TestFirstFrame : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QQuickWindow window;
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::atomic<int> swaps{0};
+        std::atomic<bool> onRenderThread{false};
+        QThread *gui = QThread::currentThread();
+        connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            onRenderThread = QThread::currentThread() != gui;
+            ++swaps;
+        }, Qt::DirectConnection);
+        window.update();
+        QTRY_VERIFY(swaps > 0);
+        QVERIFY2(onRenderThread, "frames are swapped on the GUI thread: this is not the threaded render loop");
+    }
+
+    void afterNextFrameRunsOnce_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("three frames queued") << false;
+        QTest::newRow("cancelled with the frames queued") << true;
+    }
+
+    void afterNextFrameRunsOnce()
+    {
+        QFETCH(bool, cancel);
+        QQuickWindow window;
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        GuiThreadHold hold(&window, 3);
+        QObject context;
+        int runs = 0;
+        const QMetaObject::Connection pending = afterNextFrame(&window, &context, [&runs] { ++runs; });
+        if (cancel)
+            hold.onRelease = [&pending] { QObject::disconnect(pending); };
+        QTRY_VERIFY_WITH_TIMEOUT(hold.isDone(), 30000);
+        QVERIFY(!hold.timedOut());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, cancel ? 0 : 1);
+        QVERIFY(!pending);
+    }
+};
+
+QTEST_MAIN(TestFirstFrame)
+#include "test_first_frame.moc"
