@@ -118,9 +118,25 @@ void start(QQmlApplicationEngine &engine)
     auto *compiling = new QQmlComponent(&engine, rootUrl(), QQmlComponent::Asynchronous, &engine);
     auto createRoot = [&engine, notifier, compiling] {
         compiling->deleteLater();
+        QStringList reasons;
+        const auto warnings = QObject::connect(&engine, &QQmlEngine::warnings, &engine, [&reasons](const QList<QQmlError> &errors) {
+            for (const QQmlError &error : errors)
+                reasons << error.toString();
+        });
         engine.load(rootUrl());
+        QObject::disconnect(warnings);
         const QList<QObject *> roots = engine.rootObjects();
         auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+        if (!window) {
+            // Without its root the shell shows nothing: it must not report itself ready, and
+            // its end lets systemd restart it.
+            if (reasons.isEmpty())
+                reasons << (roots.isEmpty() ? QStringLiteral("no root object") : QStringLiteral("the root is not a window"));
+            printLine(QStringLiteral("The shell cannot start: ") + reasons.join(QStringLiteral("; ")));
+            // Queued: this may run before the event loop has started.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            return;
+        }
         notifier->readyAfterFirstFrame(window);
         afterNextFrame(window, &engine, [] { loadSurveyFonts(); });
     };
