@@ -5,9 +5,9 @@
 
 #include "core/Diagnostics.h"
 #include "core/NextFrame.h"
-#include "core/Pages.h"
 #include "core/Preferences.h"
 #include "core/TimeZones.h"
+#include "generated/QmlFiles.h"
 #include "network/NetworkManagerClient.h"
 
 #include <QCoreApplication>
@@ -93,12 +93,11 @@ void loadSurveyFonts()
 void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    Pages::setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavik/src/app/PageList.qml")));
 }
 
 QUrl rootUrl()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tavik/src/app/TavikShell.qml"));
+    return QUrl(QString::fromLatin1(QmlFiles::TavikShell));
 }
 
 void start(QQmlApplicationEngine &engine)

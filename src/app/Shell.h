@@ -22,8 +22,7 @@ void loadFonts();
 // Registers Noto Color Emoji, which only the survey draws (a 10 MB file).
 void loadSurveyFonts();
 
-// Prepares an engine to load the shell's QML module from its resources, and names the document
-// of the pages that the first frame does not show.
+// Prepares an engine to load the shell's QML module from its resources.
 void prepareEngine(QQmlEngine &engine);
 
 // The root view of the shell.
