@@ -103,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(out.text(), QString());
     }
 
+    // A tap can come while the parts still compile behind the first frame: asked for then, a
+    // part is finished on the spot, and still compiled once.
+    void askedForWhileCompiling()
+    {
+        UiHarness ui;
+        Pages *pages = pagesOf(ui.engine());
+        QVERIFY(ui.loadInline("import QtQuick\nRectangle { color: \"black\" }\n"));
+        StdoutCapture out;
+        pages->prepareAfterFirstFrame(ui.window());
+        QTRY_VERIFY(!pages->findChildren<QQmlComponent *>().isEmpty());
+        for (Pages::Page page : Pages::all())
+            QVERIFY(pages->component(page));
+        QTRY_VERIFY(pages->isReady());
+        QSet<QUrl> documents;
+        for (Pages::Page page : Pages::all()) {
+            QCOMPARE(pages->component(page)->status(), QQmlComponent::Ready);
+            documents << Pages::urlOf(page);
+        }
+        QTRY_COMPARE(pages->findChildren<QQmlComponent *>().size(), documents.size());
+        QCOMPARE(out.text(), QString());
+    }
+
     // Qt Virtual Keyboard's QML module cannot load: the Wi-Fi page, whose password sheet uses
     // it, is lost, and with it nothing else.
     void aBrokenKeyboardCostsTheWifiPageAlone()
