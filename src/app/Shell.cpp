@@ -5,9 +5,9 @@
 
 #include "core/Diagnostics.h"
 #include "core/NextFrame.h"
-#include "core/Pages.h"
 #include "core/Preferences.h"
 #include "core/TimeZones.h"
+#include "generated/QmlFiles.h"
 #include "network/NetworkManagerClient.h"
 
 #include <QCoreApplication>
@@ -93,12 +93,11 @@ void loadSurveyFonts()
 void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    Pages::setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavik/src/app/PageList.qml")));
 }
 
 QUrl rootUrl()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tavik/src/app/TavikShell.qml"));
+    return QUrl(QString::fromLatin1(QmlFiles::TavikShell));
 }
 
 void start(QQmlApplicationEngine &engine)
@@ -118,9 +117,25 @@ void start(QQmlApplicationEngine &engine)
     auto *compiling = new QQmlComponent(&engine, rootUrl(), QQmlComponent::Asynchronous, &engine);
     auto createRoot = [&engine, notifier, compiling] {
         compiling->deleteLater();
+        QStringList reasons;
+        const auto warnings = QObject::connect(&engine, &QQmlEngine::warnings, &engine, [&reasons](const QList<QQmlError> &errors) {
+            for (const QQmlError &error : errors)
+                reasons << error.toString();
+        });
         engine.load(rootUrl());
+        QObject::disconnect(warnings);
         const QList<QObject *> roots = engine.rootObjects();
         auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+        if (!window) {
+            // Without its root the shell shows nothing: it must not report itself ready, and
+            // its end lets systemd restart it.
+            if (reasons.isEmpty())
+                reasons << (roots.isEmpty() ? QStringLiteral("no root object") : QStringLiteral("the root is not a window"));
+            printLine(QStringLiteral("The shell cannot start: ") + reasons.join(QStringLiteral("; ")));
+            // Queued: this may run before the event loop has started.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            return;
+        }
         notifier->readyAfterFirstFrame(window);
         afterNextFrame(window, &engine, [] { loadSurveyFonts(); });
     };

@@ -22,8 +22,7 @@ void loadFonts();
 // Registers Noto Color Emoji, which only the survey draws (a 10 MB file).
 void loadSurveyFonts();
 
-// Prepares an engine to load the shell's QML module from its resources, and names the document
-// of the pages that the first frame does not show.
+// Prepares an engine to load the shell's QML module from its resources.
 void prepareEngine(QQmlEngine &engine);
 
 // The root view of the shell.
@@ -32,8 +31,9 @@ QUrl rootUrl();
 // Creates the root view in engine once the NetworkManager mirror has loaded (or found
 // NetworkManager absent), so that every network read afterwards answers at once. Until then the
 // root is compiled on the QML loader thread while the fonts load. Under systemd it feeds the
-// watchdog from the start and reports ready after the first frame; after that frame it compiles
-// the later pages and registers the survey's emoji font.
+// watchdog from the start and reports ready after the first frame; after that frame the root
+// compiles the later pages (Pages) and this registers the survey's emoji font. A root that
+// cannot be made is printed in one line and ends the event loop with 1, never reported ready.
 void start(QQmlApplicationEngine &engine);
 
 } // namespace Shell

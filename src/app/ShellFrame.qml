@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavik
 
-// The root's page stack, with the home screen as its first page, and the message bar. The root
-// makes it after its first frame.
+// The root's page stack, with the home screen as its first page. The root makes it after its
+// first frame.
 Item {
     id: frame
     anchors.fill: parent
@@ -19,6 +19,4 @@ Item {
         initialItem: frame.homeScreen
         Component.onCompleted: NavigateToNextScreen.stack = pageStack
     }
-
-    MessageBarHost {}
 }

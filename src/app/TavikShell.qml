@@ -3,9 +3,9 @@ import QtQuick
 import Tavik
 
 // The root of the interface: one full-screen window whose first page, the home screen, lives as
-// long as the process. The first frame shows the home screen alone; the page stack and the
-// message bar (ShellFrame) are made as soon as the other pages have compiled behind it, or at
-// once when a page opens before that. Nothing here imports Qt Quick Controls, which would load
+// long as the process. The first frame shows the home screen alone; the page stack (ShellFrame)
+// and the message bar are made as soon as the other pages have compiled behind it, or at once
+// when a page opens before that. Nothing here imports Qt Quick Controls, which would load
 // before the first frame.
 Window {
     id: root
@@ -46,17 +46,38 @@ Window {
         height: root.height
     }
 
+    // The page stack and the message bar are documents of their own (Pages): made once the
+    // later pages have compiled behind the first frame, or at once when a page or a message
+    // comes before that. Either may be lost without the other.
     property Item frame: null
+    property QtObject messageBar: null
     function makeFrame() {
+        makeMessageBar()
         if (frame)
             return
-        const pages = Pages.all // finishing the compile here signals ready, which calls back
-        if (!frame && pages)
-            frame = pages.shellFrame.createObject(root.contentItem, { homeScreen: home })
+        const stack = Pages.component(Pages.PageStack)
+        if (stack && !frame)
+            frame = stack.createObject(root.contentItem, { homeScreen: home })
+    }
+    function makeMessageBar() {
+        if (!messageBar) {
+            const bar = Pages.component(Pages.MessageBar)
+            if (bar && !messageBar)
+                messageBar = bar.createObject(root.contentItem)
+        }
+        return messageBar
     }
     Connections {
         target: Pages
         function onReadyChanged() { root.makeFrame() }
+    }
+    Connections {
+        target: TransientMessages
+        enabled: !root.messageBar
+        function onMessageRequested(text, durationMs) {
+            if (root.makeMessageBar())
+                root.messageBar.showMessage(text, durationMs)
+        }
     }
     Component.onCompleted: {
         NavigateToNextScreen.makeStack = makeFrame

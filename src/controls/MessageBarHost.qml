@@ -8,7 +8,7 @@ import Tavik
 // the window with white text, shown for the requested time (4 s by default). A newer message
 // replaces the one shown and restarts its time. Swiping the bar down dismisses it.
 // It is a non-modal popup on the window's overlay so that it also shows above open dialogs
-// (the Wi-Fi page lives inside the settings dialog). The root has one, in ShellFrame.
+// (the Wi-Fi page lives inside the settings dialog). The root makes one (Pages), on its own.
 // At most three lines of the message are shown, the last one elided.
 // objectNames: "messageBarHost" (root), "messageBar" (the bar), "messageBarText".
 Popup {

@@ -9,8 +9,9 @@ class QQmlEngine;
 class QJSEngine;
 
 // The transient message bar at the bottom of the screen, as seen by callers: show() asks
-// for a message; the root's MessageBarHost (in ShellFrame) draws it. A newer message replaces the
-// one shown. Without a host the request is dropped.
+// for a message; the root's MessageBarHost draws it (the root makes it at the first message if
+// it has not yet). A newer message replaces the one shown. Without a host the request is
+// dropped.
 class TransientMessages : public QObject
 {
     Q_OBJECT

@@ -5,7 +5,6 @@ list(APPEND TAVIK_CPP_SOURCES
   src/core/Instants.cpp src/core/Instants.h
   src/core/KeyedListModel.h
   src/core/NextFrame.cpp src/core/NextFrame.h
-  src/core/Pages.cpp src/core/Pages.h
   src/core/Pair.h
   src/core/Preferences.cpp src/core/Preferences.h
   src/core/Reply.h

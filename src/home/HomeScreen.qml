@@ -20,48 +20,57 @@ Rectangle {
     HomeScreenState {
         id: home
         objectName: "homeScreenState"
-        onShowStepOnScale: page.openDialog("stepOnScale")
-        onShowProtocolRunning: page.openDialog("protocolRunning")
-        onShowProtocolComplete: page.openDialog("protocolComplete")
-        onShowProtocolOffer: page.openDialog("protocolOffer")
+        onShowStepOnScale: page.openDialog(Pages.WeighInPrompt, "stepOnScale")
+        onShowProtocolRunning: page.openDialog(Pages.ProtocolDialogs, "protocolRunning")
+        onShowProtocolComplete: page.openDialog(Pages.ProtocolDialogs, "protocolComplete")
+        onShowProtocolOffer: page.openDialog(Pages.ProtocolDialogs, "protocolOffer")
         onSurveyStarting: (crucial) => page.openSurvey(crucial)
     }
 
-    // The dialogs and the survey starter (HomeScreenDialogs, through Pages), made at the first
-    // of them; each dialog is made when it first opens, and kept.
-    property QtObject dialogs: null
+    // The dialogs come in two documents (Pages: the weigh-in prompt, the protocol dialogs),
+    // each made at the first of its dialogs; each dialog is made when it first opens, and kept.
+    property var dialogSets: ({})
     property var madeDialogs: ({})
-    function homeDialogs() {
-        if (!dialogs && Pages.all)
-            dialogs = Pages.all.homeScreenDialogs.createObject(page, { page: page, home: home })
-        return dialogs
-    }
-    function openDialog(name) {
-        if (!madeDialogs[name] && homeDialogs())
-            madeDialogs[name] = dialogs[name].createObject(page)
+    function openDialog(part, name) {
+        if (!dialogSets[part]) {
+            const dialogs = Pages.request(part)
+            dialogSets[part] = dialogs ? dialogs.createObject(page, { page: page, home: home }) : null
+        }
+        if (!madeDialogs[name] && dialogSets[part])
+            madeDialogs[name] = dialogSets[part][name].createObject(page)
         if (madeDialogs[name])
             madeDialogs[name].open()
     }
 
     // Starts the survey controller and opens the first question above this page. The survey's
-    // pages (Pages) are made at the first survey and kept.
+    // pages and starter (Pages) are made at the first survey and kept. They go on the root's
+    // page stack, a document of its own: when it is lost the survey cannot show either (a page
+    // stack of a host without the root, as in a test, is found by the starter itself).
     property Item surveyFlow: null
     function openSurvey(crucial) {
-        if (!surveyFlow && Pages.all)
-            surveyFlow = Pages.all.surveyFlow.createObject(page)
-        if (surveyFlow && homeDialogs())
-            dialogs.surveyStarter.createObject(page, { flow: surveyFlow }).start(crucial)
+        if (!surveyFlow) {
+            const flow = Pages.request(Pages.Survey)
+            if (!flow)
+                return
+            surveyFlow = flow.createObject(page)
+        }
+        if (surveyFlow && (NavigateToNextScreen.pageStack() || Pages.request(Pages.PageStack)))
+            surveyFlow.start(page, crucial)
     }
 
     // The settings dialog (Pages), made at its first use: nothing of the settings pages is built
     // at start.
     property var settingsPopup: null
     function openSettings() {
-        if (!settingsPopup)
-            settingsPopup = Pages.all.settingsPopup.createObject(page, {
+        if (!settingsPopup) {
+            const popup = Pages.request(Pages.SettingsDialog)
+            if (!popup)
+                return
+            settingsPopup = popup.createObject(page, {
                 boxWidth: Qt.binding(() => page.screenWidth * 0.3),
                 boxHeight: Qt.binding(() => page.screenHeight)
             })
+        }
         settingsPopup.show()
     }
     onSettingsRequested: openSettings()

@@ -21,9 +21,11 @@ Row {
         onOpenMeasuringDialog: Qt.callLater(bar.openMeasuringDialog)
     }
 
-    // The dialog's type comes through Pages, so that it loads after the first frame.
+    // The dialog's type comes through Pages, so that it loads after the first frame, and on its
+    // own: when it cannot be made the message bar says so.
     function openMeasuringDialog() {
-        const dialog = Pages.all ? Pages.all.measuringWeightDialog.createObject(bar, {
+        const weighing = Pages.request(Pages.WeighingDialog)
+        const dialog = weighing ? weighing.createObject(bar, {
             screenWidth: Qt.binding(() => bar.screenWidth),
             screenHeight: Qt.binding(() => bar.screenHeight)
         }) : null

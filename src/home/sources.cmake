@@ -7,9 +7,10 @@ list(APPEND TAVIK_CPP_SOURCES
 )
 list(APPEND TAVIK_QML_FILES
   src/home/HomeScreen.qml
-  src/home/HomeScreenDialogs.qml
   src/home/MeasuringWeightDialog.qml
   src/home/ProtocolArea.qml
+  src/home/ProtocolDialogs.qml
   src/home/StatusBar.qml
+  src/home/WeighInDialogs.qml
   src/home/WtachDialog.qml
 )

@@ -7,12 +7,14 @@ import Tavik
 // A settings page: a small "Settings" label (on sub-pages only, its space kept on the menu so
 // that the heading stays put), the heading, and below them `page`, or the menu without one.
 // objectNames: "settingsLabel", "settingsHeading", "settingsMenu", "settingsEntry0".."settingsEntry5",
-// "settingsPage" (the loader of the page).
+// "settingsPage" (the area holding the page or the menu).
 Item {
     id: root
 
     /// The page shown under the heading; null shows the settings menu.
     property Component page: null
+    /// The page's initial properties.
+    property var pageProperties: ({})
     property string heading: ""
     readonly property bool isSubPage: page !== null
     readonly property real screenHeight: Window.height
@@ -42,12 +44,22 @@ Item {
             font.pixelSize: Math.max(1, root.screenHeight * 0.07)
             elide: Text.ElideRight
         }
-        Loader {
+        Item {
+            id: pageArea
             objectName: "settingsPage"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: root.page !== null ? root.page : menuComponent
         }
+    }
+
+    // Made with its initial properties (a pairing page's device type), which a Loader cannot
+    // give a component.
+    Component.onCompleted: {
+        const content = root.page !== null ? root.page : menuComponent
+        content.createObject(pageArea, Object.assign({
+            width: Qt.binding(() => pageArea.width),
+            height: Qt.binding(() => pageArea.height)
+        }, root.page !== null ? root.pageProperties : {}))
     }
 
     Component {

@@ -19,31 +19,37 @@ StackView {
         NumberAnimation { property: "y"; from: 0; to: stack.height * 1.5; duration: CurrentTheme.pageSwitchDuration; easing.type: Easing.InCubic }
     }
 
-    // target: { page: "biosensor" | "scale" | "wifi" | "power" | "about", heading }.
+    // target: { page: "biosensor" | "scale" | "wifi" | "power" | "about", heading }. Each page is
+    // a document of its own (Pages): one that cannot be made leaves the menu shown, and the
+    // message bar says so.
     function show(target) {
-        const page = pageOf(target.page)
+        const part = partOf(target.page)
+        const page = part === undefined ? null : Pages.request(part)
         if (page)
-            stack.replace(subPage, { page: page, heading: target.heading })
+            stack.replace(subPage, { page: page, pageProperties: propertiesOf(target.page), heading: target.heading })
     }
 
-    function pageOf(name) {
+    function partOf(name) {
         switch (name) {
-        case "biosensor": return biosensorPage
-        case "scale": return scalePage
-        case "wifi": return wifiPage
-        case "power": return powerPage
-        case "about": return aboutPage
+        case "biosensor": return Pages.BiosensorPage
+        case "scale": return Pages.ScalePage
+        case "wifi": return Pages.WifiPage
+        case "power": return Pages.PowerPage
+        case "about": return Pages.AboutPage
         }
-        return null
+        return undefined
+    }
+
+    function propertiesOf(name) {
+        switch (name) {
+        case "biosensor": return { deviceType: DevicesWidgetState.Biosensor }
+        case "scale": return { deviceType: DevicesWidgetState.Scale }
+        }
+        return {}
     }
 
     Component.onCompleted: WidgetNavigator.setCb(function (target) { stack.show(target) })
     Component.onDestruction: WidgetNavigator.clearCb()
 
     Component { id: subPage; SettingsWidget {} }
-    Component { id: biosensorPage; DevicesWidget { deviceType: DevicesWidgetState.Biosensor } }
-    Component { id: scalePage; DevicesWidget { deviceType: DevicesWidgetState.Scale } }
-    Component { id: powerPage; PowerWidget {} }
-    Component { id: aboutPage; AboutWidget {} }
-    Component { id: wifiPage; WifiWidget {} }
 }

@@ -3,14 +3,20 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavik
 
-// The survey's pages and the moves between them. The home screen keeps one for the process;
-// every page it opens gets it as `flow` and asks it for the next page, so that no page names
-// another.
+// The survey's pages, its starter and the moves between them. The home screen keeps one for the
+// process and starts each survey with start(); every page it opens gets it as `flow` and asks it
+// for the next page, so that no page names another.
 Item {
     id: flow
     objectName: "surveyFlow"
     visible: false
 
+    /// Starts a survey (crucial: a follow-up) from homePage, above which its pages open.
+    function start(homePage, crucial) {
+        const made = starter.createObject(homePage, { flow: flow })
+        if (made)
+            made.start(crucial)
+    }
     /// Opens the first question page on stack.
     function openFirst(stack) {
         return stack.push(questionPage, { flow: flow })
@@ -28,6 +34,7 @@ Item {
         page.StackView.view.replace(page, thankYouPage, { flow: flow })
     }
 
+    Component { id: starter; SurveyStarter {} }
     Component { id: questionPage; QuestionScreen {} }
     Component { id: responsePage; ResponseScreen {} }
     Component { id: thankYouPage; ThankYouScreen {} }

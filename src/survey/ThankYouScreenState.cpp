@@ -19,6 +19,11 @@ void ThankYouScreenState::showing(QQuickWindow *window)
 {
     if (m_done || m_timer.isActive() || m_frame)
         return;
+    // Off screen no frame comes: the time runs from now.
+    if (!window) {
+        start();
+        return;
+    }
     m_frame = afterNextFrame(window, this, [this] {
         m_frame = {};
         start();

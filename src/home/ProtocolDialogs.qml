@@ -2,27 +2,14 @@
 import QtQuick
 import Tavik
 
-// The home screen's dialogs and its survey starter, one Component each. The home screen makes
-// this once, at its first dialog, through Pages: named in the home screen, these types and
-// Qt Quick Controls would load before its first frame.
+// The home screen's protocol monitoring dialogs, one Component each. The home screen makes this
+// once, at the first of them, through Pages: named in the home screen, these types and Qt Quick
+// Controls would load before its first frame.
 QtObject {
     id: dialogs
 
     required property Item page
     required property HomeScreenState home
-
-    readonly property Component stepOnScale: Component {
-        BetterAlertDialog {
-            id: dialog
-            objectName: "stepOnScaleDialog"
-            title: "Step on Scale"
-            message: "Kindly step on the connected scale when ready and complete the measurement."
-            iconCode: "\uf039"
-            screenWidth: dialogs.page.width
-            screenHeight: dialogs.page.height
-            continueAction: function() { dialogs.home.continueWeigh(); dialog.close() }
-        }
-    }
 
     readonly property Component protocolRunning: Component {
         BetterAlertDialog {
@@ -60,6 +47,4 @@ QtObject {
             startAction: function() { dialogs.home.startProtocolFromOffer(); dialog.close() }
         }
     }
-
-    readonly property Component surveyStarter: Component { SurveyStarter {} }
 }
