@@ -21,6 +21,7 @@
 
 #include "app/Shell.h"
 #include "core/WidgetNavigator.h"
+#include "home/HomeScreenState.h"
 #include "network/NetworkManagerClient.h"
 #include "settings/WifiState.h"
 
@@ -355,21 +356,27 @@ void openWifiPage(QQuickWindow *window, std::function<bool(WifiState *)> filled,
     });
 }
 
-// The Wi-Fi page left alone: what changes on screen in its Available list (rows moved, added,
-// removed, or a shown role changed; a strength alone shows nothing) and how often it scanned,
-// beside the idle figures.
+// The Wi-Fi page left alone, beside the idle figures: the updates of its Available list that
+// change what it shows (rows moved, added or removed, or a shown role changed; a strength alone
+// shows nothing), the frames not drawn for one of them or for the clock (swapped more than
+// 100 ms after the last such change), and the scans.
 void runWifiRest(QQuickWindow *window, WifiState *wifi, double seconds)
 {
     struct Counts {
         bool counting = false;
         int changes = 0;
+        std::atomic<qint64> lastChangeNs{0};
+        std::atomic<int> strayFrames{0};
         int scans = 0;
     };
     auto counts = std::make_shared<Counts>();
     QAbstractItemModel *model = wifi->availableModel();
+    // One update of the list may come as several signals in one turn of the event loop.
     auto change = [counts] {
-        if (counts->counting)
+        const qint64 now = probe::monotonicNs();
+        if (counts->counting && now - counts->lastChangeNs > 50000000)
             ++counts->changes;
+        counts->lastChangeNs = now;
     };
     QObject::connect(model, &QAbstractItemModel::rowsMoved, window, change);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, window, change);
@@ -379,6 +386,13 @@ void runWifiRest(QQuickWindow *window, WifiState *wifi, double seconds)
         if (roles != QList<int>{WifiListModel::StrengthRole})
             change();
     });
+    // The clock beside the dialog moves on each minute: a change too, not the page's.
+    if (auto *home = window->findChild<HomeScreenState *>())
+        QObject::connect(home, &HomeScreenState::clockChanged, window, [counts] { counts->lastChangeNs = probe::monotonicNs(); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [counts] {
+        if (counts->counting && probe::monotonicNs() - counts->lastChangeNs > 100000000)
+            ++counts->strayFrames;
+    }, Qt::DirectConnection);
     // Every completed scan moves the device's LastScan on.
     auto lastScan = std::make_shared<qint64>(-1);
     QObject::connect(&nmClient(), &NetworkManagerClient::propertiesChanged, window,
@@ -398,6 +412,7 @@ void runWifiRest(QQuickWindow *window, WifiState *wifi, double seconds)
     QTimer::singleShot(3000, window, [counts] { counts->counting = true; });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [counts] {
         probe::report("wifirest_changes", counts->changes);
+        probe::report("wifirest_stray_frames", counts->strayFrames);
         probe::report("wifirest_scans", counts->scans);
     });
     probe::measureIdle(window, seconds);
