@@ -12,12 +12,16 @@
 //                                          S seconds of its scan loop, times each list update to
 //                                          its frame, the frames, event-loop stalls and the CPU
 //                                          time per update
+//   tavik-shell-probe --wifi-rest N S      opens the Wi-Fi page, waits for its details view or N
+//                                          networks, then CPU time and frames over S seconds as
+//                                          --idle, with the list's visible changes and the scans
 // --ready NAME names the item that must be drawn for the first frame to count (the clock);
 // --weight NAME the dialog's weight text.
 #include "ProbeCommon.h"
 
 #include "app/Shell.h"
 #include "core/WidgetNavigator.h"
+#include "home/HomeScreenState.h"
 #include "network/NetworkManagerClient.h"
 #include "settings/WifiState.h"
 
@@ -53,6 +57,7 @@ struct Options {
     double floodSeconds = 0;
     int wifiNetworks = 0;
     double wifiSeconds = 0;
+    double wifiRestSeconds = 0;
 };
 
 Options parse(const QStringList &args)
@@ -72,6 +77,11 @@ Options parse(const QStringList &args)
         else if (a == QLatin1String("--wifi")) {
             o.wifiNetworks = next.toInt();
             o.wifiSeconds = args.value(i + 2).toDouble();
+            i += 2;
+        }
+        else if (a == QLatin1String("--wifi-rest")) {
+            o.wifiNetworks = next.toInt();
+            o.wifiRestSeconds = args.value(i + 2).toDouble();
             i += 2;
         }
         else if (a == QLatin1String("--flood")) {
@@ -324,6 +334,90 @@ void runWifi(QQuickWindow *window, WifiState *wifi, double seconds)
     });
 }
 
+// Opens the settings dialog and its Wi-Fi page, then calls then(page state) once found() says
+// the page has what it should show.
+void openWifiPage(QQuickWindow *window, std::function<bool(WifiState *)> filled, std::function<void(WifiState *)> then)
+{
+    QQuickItem *home = probe::findItem(window->contentItem(), QStringLiteral("homeScreen"));
+    if (!home || !QMetaObject::invokeMethod(home, "openSettings")) {
+        std::printf("error no home screen to open the settings from\n");
+        QCoreApplication::exit(3);
+        return;
+    }
+    whenFound(window, "the settings dialog did not open", [window] {
+        return window->findChild<QObject *>(QStringLiteral("settingsMenu"));
+    }, [window, filled, then](QObject *) {
+        WidgetNavigator::instance().pushRoute(QVariantMap{{QStringLiteral("page"), QStringLiteral("wifi")},
+                                                          {QStringLiteral("heading"), QStringLiteral("Wifi")}});
+        whenFound(window, "the Wi-Fi page did not fill", [window, filled]() -> QObject * {
+            auto *wifi = window->findChild<WifiState *>(QStringLiteral("wifiState"));
+            return wifi && filled(wifi) ? wifi : nullptr;
+        }, [then](QObject *wifi) { then(static_cast<WifiState *>(wifi)); });
+    });
+}
+
+// The Wi-Fi page left alone, beside the idle figures: the updates of its Available list that
+// change what it shows (rows moved, added or removed, or a shown role changed; a strength alone
+// shows nothing), the frames not drawn for one of them or for the clock (swapped more than
+// 100 ms after the last such change), and the scans.
+void runWifiRest(QQuickWindow *window, WifiState *wifi, double seconds)
+{
+    struct Counts {
+        bool counting = false;
+        int changes = 0;
+        std::atomic<qint64> lastChangeNs{0};
+        std::atomic<int> strayFrames{0};
+        int scans = 0;
+    };
+    auto counts = std::make_shared<Counts>();
+    QAbstractItemModel *model = wifi->availableModel();
+    // One update of the list may come as several signals in one turn of the event loop.
+    auto change = [counts] {
+        const qint64 now = probe::monotonicNs();
+        if (counts->counting && now - counts->lastChangeNs > 50000000)
+            ++counts->changes;
+        counts->lastChangeNs = now;
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, window, change);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, window, change);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, window, change);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, window,
+                     [change](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+        if (roles != QList<int>{WifiListModel::StrengthRole})
+            change();
+    });
+    // The clock beside the dialog moves on each minute: a change too, not the page's.
+    if (auto *home = window->findChild<HomeScreenState *>())
+        QObject::connect(home, &HomeScreenState::clockChanged, window, [counts] { counts->lastChangeNs = probe::monotonicNs(); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [counts] {
+        if (counts->counting && probe::monotonicNs() - counts->lastChangeNs > 100000000)
+            ++counts->strayFrames;
+    }, Qt::DirectConnection);
+    // Every completed scan moves the device's LastScan on.
+    auto lastScan = std::make_shared<qint64>(-1);
+    QObject::connect(&nmClient(), &NetworkManagerClient::propertiesChanged, window,
+                     [counts, lastScan](const QString &path, const QString &, const QStringList &names) {
+        if (!names.contains(QLatin1String("LastScan")))
+            return;
+        const qint64 now = nmClient().lastScan(path);
+        if (counts->counting && now != *lastScan)
+            ++counts->scans;
+        *lastScan = now;
+    });
+    QObject::connect(wifi, &QObject::destroyed, window, [] {
+        std::printf("error the Wi-Fi page went away\n");
+        QCoreApplication::exit(3);
+    });
+    // The same settling time as measureIdle's.
+    QTimer::singleShot(3000, window, [counts] { counts->counting = true; });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [counts] {
+        probe::report("wifirest_changes", counts->changes);
+        probe::report("wifirest_stray_frames", counts->strayFrames);
+        probe::report("wifirest_scans", counts->scans);
+    });
+    probe::measureIdle(window, seconds);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -349,27 +443,16 @@ int main(int argc, char *argv[])
         if (opt.idleSeconds > 0) {
             probe::measureIdle(window, opt.idleSeconds);
         } else if (opt.wifiSeconds > 0) {
-            // The settings dialog, its Wi-Fi page, and a first full list before timing starts.
-            QQuickItem *home = probe::findItem(window->contentItem(), QStringLiteral("homeScreen"));
-            if (!home || !QMetaObject::invokeMethod(home, "openSettings")) {
-                std::printf("error no home screen to open the settings from\n");
-                QCoreApplication::exit(3);
-                return;
-            }
-            whenFound(window, "the settings dialog did not open", [window] {
-                return window->findChild<QObject *>(QStringLiteral("settingsMenu"));
-            }, [window, &opt](QObject *) {
-                WidgetNavigator::instance().pushRoute(QVariantMap{{QStringLiteral("page"), QStringLiteral("wifi")},
-                                                                  {QStringLiteral("heading"), QStringLiteral("Wifi")}});
-                whenFound(window, "the Wi-Fi list did not fill", [window, &opt]() -> QObject * {
-                    auto *wifi = window->findChild<WifiState *>(QStringLiteral("wifiState"));
-                    return wifi && wifi->availableModel()->rowCount() >= opt.wifiNetworks ? wifi : nullptr;
-                }, [window, &opt](QObject *wifi) {
-                    QTimer::singleShot(2000, window, [window, wifi, &opt] {
-                        runWifi(window, static_cast<WifiState *>(wifi), opt.wifiSeconds);
-                    });
-                });
+            // A first full list before timing starts.
+            openWifiPage(window, [&opt](WifiState *wifi) {
+                return wifi->availableModel()->rowCount() >= opt.wifiNetworks;
+            }, [window, &opt](WifiState *wifi) {
+                QTimer::singleShot(2000, window, [window, wifi, &opt] { runWifi(window, wifi, opt.wifiSeconds); });
             });
+        } else if (opt.wifiRestSeconds > 0) {
+            openWifiPage(window, [&opt](WifiState *wifi) {
+                return wifi->view() == WifiState::Paired || wifi->availableModel()->rowCount() >= opt.wifiNetworks;
+            }, [window, &opt](WifiState *wifi) { runWifiRest(window, wifi, opt.wifiRestSeconds); });
         } else if (opt.reactionCount > 0 || opt.floodRate > 0) {
             // The status bar opens the dialog when the scale starts transmitting.
             QTimer::singleShot(1000, window, [&, window] {

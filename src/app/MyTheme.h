@@ -156,6 +156,8 @@ class MyTheme : public QObject
     Q_PROPERTY(qreal qrQuietZone READ qrQuietZone CONSTANT)
     /// One way of the pulse of lit tiles and the pending protocol text (ms).
     Q_PROPERTY(int pulseDuration READ pulseDuration CONSTANT)
+    /// Steps a second of that pulse: each is a frame drawn by the CPU on the device.
+    Q_PROPERTY(int pulseRate READ pulseRate CONSTANT)
     /// Fade between the views of a settings page (ms).
     Q_PROPERTY(int viewFadeDuration READ viewFadeDuration CONSTANT)
     /// Slide of a settings page in and out (ms).
@@ -258,6 +260,7 @@ public:
     static constexpr qreal qrCodeSize() { return 200; }
     static constexpr qreal qrQuietZone() { return 10; }
     static constexpr int pulseDuration() { return 1000; }
+    static constexpr int pulseRate() { return 20; }
     static constexpr int viewFadeDuration() { return 200; }
     static constexpr int pageSwitchDuration() { return 200; }
     static constexpr int selectorSlideDuration() { return 200; }

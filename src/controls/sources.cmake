@@ -26,5 +26,6 @@ list(APPEND TAVIK_QML_FILES
   src/controls/ThinButtonCapsule.qml
 )
 list(APPEND TAVIK_CPP_SOURCES
+  src/controls/Pulse.cpp src/controls/Pulse.h
   src/controls/QrCodeItem.cpp src/controls/QrCodeItem.h
 )

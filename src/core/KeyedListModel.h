@@ -26,9 +26,15 @@ Q_SIGNALS:
 
 protected:
     // Brings `rows` (the subclass's storage) to `wanted`, whose keys must be unique. True when
-    // anything changed.
+    // anything changed. A row changed in place announces the roles changedRoles(old, new) names
+    // (all of them when it names none), so that views re-read only what moved.
+    template <typename Row, typename KeyOf, typename RolesOf>
+    bool follow(QList<Row> &rows, const QList<Row> &wanted, KeyOf keyOf, RolesOf changedRoles);
     template <typename Row, typename KeyOf>
-    bool follow(QList<Row> &rows, const QList<Row> &wanted, KeyOf keyOf);
+    bool follow(QList<Row> &rows, const QList<Row> &wanted, KeyOf keyOf)
+    {
+        return follow(rows, wanted, keyOf, [](const Row &, const Row &) { return QList<int>(); });
+    }
 
     void changeRow(int row, const QList<int> &roles = {})
     {
@@ -37,8 +43,8 @@ protected:
     }
 };
 
-template <typename Row, typename KeyOf>
-bool KeyedListModel::follow(QList<Row> &rows, const QList<Row> &wanted, KeyOf keyOf)
+template <typename Row, typename KeyOf, typename RolesOf>
+bool KeyedListModel::follow(QList<Row> &rows, const QList<Row> &wanted, KeyOf keyOf, RolesOf changedRoles)
 {
     if (rows == wanted)
         return false;
@@ -88,8 +94,9 @@ bool KeyedListModel::follow(QList<Row> &rows, const QList<Row> &wanted, KeyOf ke
             endMoveRows();
         }
         if (!(rows.at(i) == wanted.at(i))) {
+            const QList<int> roles = changedRoles(rows.at(i), wanted.at(i));
             rows[i] = wanted.at(i);
-            changeRow(int(i));
+            changeRow(int(i), roles);
         }
     }
     if (rows.size() != before)

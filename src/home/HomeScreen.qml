@@ -76,15 +76,13 @@ Rectangle {
     onSettingsRequested: openSettings()
 
     // The one-second pulse of everything that is on; runs only while something pulses.
-    property real pulse: 1
-    SequentialAnimation on pulse {
+    Pulse {
+        id: pulseClock
         running: home.pulsing
-        loops: Animation.Infinite
-        alwaysRunToEnd: false
-        NumberAnimation { from: 0; to: 1; duration: CurrentTheme.pulseDuration }
-        NumberAnimation { from: 1; to: 0; duration: CurrentTheme.pulseDuration }
-        onRunningChanged: if (!running) page.pulse = 1
+        duration: CurrentTheme.pulseDuration
+        rate: CurrentTheme.pulseRate
     }
+    property alias pulse: pulseClock.value
 
     Item {
         id: content
@@ -172,7 +170,8 @@ Rectangle {
             width: parent.width
             columns: 5
             spacing: page.screenWidth / 80
-            readonly property real cell: (width - spacing * (columns - 1)) / columns
+            // Whole pixels: a lit tile's layer is then blended 1:1, not scaled, at each step of its pulse.
+            readonly property real cell: Math.floor((width - spacing * (columns - 1)) / columns)
 
             Repeater {
                 model: home.tiles
@@ -189,6 +188,8 @@ Rectangle {
                     buttonColor: CurrentTheme[modelData.litColorRole]
                     isActive: !!home.tilesOn[index]
                     opacity: isActive ? page.pulse : 1
+                    // A lit tile is drawn once into a layer; each step of its pulse only blends it.
+                    layer.enabled: isActive
                     callBack: function() { home.tapTile(index + 1) }
                 }
             }

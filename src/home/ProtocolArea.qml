@@ -34,6 +34,11 @@ Item {
             text: area.screenState.protocolStatusText
             color: CurrentTheme[area.screenState.protocolStatusColorRole]
             opacity: area.screenState.protocolStatusPulses ? area.pulse : 1
+            // While it pulses the text is drawn once into a layer, which each step only blends:
+            // text drawn at partial opacity costs far more. Whole pixels, so the layer is not scaled.
+            layer.enabled: area.screenState.protocolStatusPulses
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
             font.pixelSize: area.screenHeight / 28
         }
         Rectangle {

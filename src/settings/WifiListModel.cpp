@@ -40,6 +40,22 @@ QHash<int, QByteArray> WifiListModel::roleNames() const
             {BusyRole, "busy"}, {JoinableRole, "joinable"}, {TappableRole, "tappable"}};
 }
 
+QList<int> WifiListModel::changedRoles(const Row &before, const Row &after)
+{
+    QList<int> roles;
+    if (before.name != after.name)
+        roles << Qt::DisplayRole << NameRole;
+    if (before.strength != after.strength)
+        roles << StrengthRole;
+    if (before.secured != after.secured)
+        roles << SecuredRole;
+    if (before.ssid != after.ssid)
+        roles << BusyRole << TappableRole;
+    if (before.joinable != after.joinable)
+        roles << JoinableRole << TappableRole;
+    return roles;
+}
+
 const WifiListModel::Row *WifiListModel::find(const QString &key) const
 {
     for (const Row &row : m_rows) {

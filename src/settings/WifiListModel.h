@@ -38,11 +38,15 @@ public:
     // The row of `key`, or null.
     const Row *find(const QString &key) const;
 
-    // Makes the rows equal to `rows` (keys unique) in place. True when anything changed.
+    // Makes the rows equal to `rows` (keys unique) in place. True when anything changed. A row
+    // whose strength alone moved (every scan moves them) announces only that role, which no row
+    // shows: its delegate is not touched and no frame is drawn for it.
     bool update(const QList<Row> &rows)
     {
-        return follow(m_rows, rows, [](const Row &row) { return row.key; });
+        return follow(m_rows, rows, [](const Row &row) { return row.key; }, &WifiListModel::changedRoles);
     }
+    // The roles whose data differ between two versions of a row.
+    static QList<int> changedRoles(const Row &before, const Row &after);
 
     /// What is being joined or forgotten: a network by SSID (all its rows), or one row by key;
     /// nothing when both are empty. Marked rows show a loader instead of their trailing icon,

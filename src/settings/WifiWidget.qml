@@ -195,6 +195,9 @@ Item {
                         visible: !wifi.availableLoading
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
+                        // No current row: a list view moves an invisible highlight after its
+                        // current row, a quarter second of frames each time a scan re-orders it.
+                        currentIndex: -1
                         model: wifi.availableModel
                         delegate: ListItemData {
                             id: availableRow
@@ -229,6 +232,7 @@ Item {
                         visible: !wifi.noSaved
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
+                        currentIndex: -1
                         model: wifi.savedModel
                         delegate: ListItemData {
                             id: savedRow

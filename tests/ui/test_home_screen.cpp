@@ -6,6 +6,7 @@
 #include "core/Preferences.h"
 #include "home/HomeScreenState.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QtTest>
 
@@ -28,6 +29,37 @@ bool shown(UiHarness &ui, const char *name)
 {
     QQuickItem *item = ui.find(QString::fromLatin1(name));
     return item && item->isVisible();
+}
+
+// The opacity of an item at each change, with when it changed (ms).
+struct Sample {
+    qint64 at;
+    qreal opacity;
+};
+
+// A full sweep of the pulse in `samples`: from dark (at most 0.05) to bright (at least 0.95)
+// when rising, or the other way; ms between the last sample at the start and the first at the
+// end, or -1 when there is none.
+qint64 sweep(const QList<Sample> &samples, bool rising)
+{
+    auto atStart = [rising](qreal o) { return rising ? o <= 0.05 : o >= 0.95; };
+    auto atEnd = [rising](qreal o) { return rising ? o >= 0.95 : o <= 0.05; };
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (!atStart(samples[i].opacity))
+            continue;
+        qsizetype j = i + 1;
+        while (j < samples.size() && atStart(samples[j].opacity))
+            i = j++;
+        for (; j < samples.size(); ++j) {
+            const qreal step = samples[j].opacity - samples[j - 1].opacity;
+            if (rising ? step < 0 : step > 0)
+                break;
+            if (atEnd(samples[j].opacity))
+                return samples[j].at - samples[i].at;
+        }
+        i = j - 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -116,6 +148,67 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(ui, "betterAlertDialogContinue"));
         QCOMPARE(text(ui, "betterAlertDialogTitle"), QStringLiteral("Protocol Monitoring \nRunning"));
         ui.screenshot(QStringLiteral("home_protocol_running_dialog"));
+    }
+
+    // What is lit pulses: opacity from 0 to 1 in a second and back in the next; the steps never
+    // run ahead of that rhythm. Once nothing is lit it rests at 1 and no frame is drawn.
+    void pulseRunsAndStops_data()
+    {
+        QTest::addColumn<QString>("pulsing");
+        QTest::newRow("lit tile") << QStringLiteral("tile2");
+        QTest::newRow("Tap to start") << QStringLiteral("protocolStatus");
+    }
+    void pulseRunsAndStops()
+    {
+        QFETCH(QString, pulsing);
+        const bool tile = pulsing == QLatin1String("tile2");
+        ScopedDataHome home;
+        if (tile)
+            store("measure_weight_at", instantAfterSeconds(-5));
+        else
+            store("protocol_till", 0);
+        UiHarness ui;
+        QQuickItem *page = ui.loadType(QStringLiteral("HomeScreen"));
+        HomeScreenState *state = stateOf(page);
+        QTRY_VERIFY(state->pulsing());
+        QQuickItem *item = ui.find(pulsing);
+        QVERIFY(item);
+
+        QElapsedTimer clock;
+        clock.start();
+        QList<Sample> samples;
+        QObject::connect(item, &QQuickItem::opacityChanged, item,
+                         [&] { samples.append({clock.elapsed(), item->opacity()}); });
+        QTRY_VERIFY_WITH_TIMEOUT(sweep(samples, true) >= 0 && sweep(samples, false) >= 0, 8000);
+        // 0.05 to 0.95 is 0.9 s; each end may sit up to half a step (at most 1/40 s) off.
+        for (bool rising : {true, false}) {
+            const qint64 ms = sweep(samples, rising);
+            QVERIFY2(ms >= 850, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+            QVERIFY2(ms <= 1500, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        }
+        for (qsizetype i = 1; i < samples.size(); ++i) {
+            const qreal moved = qAbs(samples[i].opacity - samples[i - 1].opacity);
+            const qreal allowed = (samples[i].at - samples[i - 1].at) / 1000.0 + 0.1;
+            QVERIFY2(moved <= allowed, qPrintable(QStringLiteral("%1 in %2 ms").arg(moved).arg(samples[i].at - samples[i - 1].at)));
+        }
+        QTRY_VERIFY(qAbs(item->opacity() - 0.5) <= 0.1); // caught half way
+        ui.screenshot(tile ? QStringLiteral("home_pulse_tile") : QStringLiteral("home_pulse_protocol"));
+
+        // Nothing lit any more: the weigh-in is put off, or the monitoring period starts.
+        if (tile) {
+            state->continueWeigh();
+        } else {
+            state->startProtocolFromOffer();
+            QTRY_VERIFY(state->protocolRunning());
+        }
+        QTRY_VERIFY(!state->pulsing());
+        QTRY_COMPARE(item->opacity(), 1.0);
+        QCOMPARE(page->property("pulse").toReal(), 1.0);
+        if (tile) {
+            // The tile lights again 7 s later; until then the page stands still.
+            QSignalSpy frames(ui.window(), &QQuickWindow::frameSwapped);
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.wait(1000), 5000);
+        }
     }
 
     // The weighing dialog's looks, fed by hand; a tap outside closes it.

@@ -105,6 +105,40 @@ private Q_SLOTS:
         QVERIFY(!model.update(rowsOf(steps.last())));
     }
 
+    // A row changed in place names the roles that changed: a scan that only moves strengths
+    // touches no role a row shows, so the list's delegates and the screen stay as they are.
+    void changedRowsNameTheirRoles_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QList<int>>("roles");
+        QTest::newRow("strength") << "strength" << QList<int>{WifiListModel::StrengthRole};
+        QTest::newRow("name") << "name" << QList<int>{Qt::DisplayRole, WifiListModel::NameRole};
+        QTest::newRow("lock") << "secured" << QList<int>{WifiListModel::SecuredRole};
+        QTest::newRow("joinable") << "joinable" << QList<int>{WifiListModel::JoinableRole, WifiListModel::TappableRole};
+    }
+    void changedRowsNameTheirRoles()
+    {
+        QFETCH(QString, field);
+        QFETCH(QList<int>, roles);
+        WifiListModel model;
+        const WifiListModel::Row row{QStringLiteral("/ap/1"), QStringLiteral("Home"), "Home", 60, true, true};
+        model.update({row});
+        WifiListModel::Row changed = row;
+        if (field == QLatin1String("strength"))
+            changed.strength = 58;
+        else if (field == QLatin1String("name"))
+            changed.name = QStringLiteral("Home 2");
+        else if (field == QLatin1String("secured"))
+            changed.secured = false;
+        else
+            changed.joinable = false;
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(model.update({changed}));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).at(2).value<QList<int>>(), roles);
+        QCOMPARE(model.rows(), QList<WifiListModel::Row>{changed});
+    }
+
     // Which rows take taps and which show their loader while a network is joined or forgotten,
     // and whether "Disconnect" takes taps. The steps are the page's own taps and answers (none
     // of them reaches NetworkManager here): "join KEY", "cancel", "forget KEY", "close",
