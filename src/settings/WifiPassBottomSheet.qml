@@ -230,6 +230,10 @@ Popup {
                     // The device is en_US whatever the environment's locale says.
                     VirtualKeyboardSettings.locale = "en_US"
                     VirtualKeyboardSettings.activeLocales = ["en_US"]
+                    // A password wants no word prediction: the plain input method types the
+                    // keys as they are, and the default one (Hunspell) would load a dictionary
+                    // for the locale whatever the field's hints say.
+                    VirtualKeyboardSettings.defaultInputMethodDisabled = true
                     restyle()
                 }
                 Connections {
