@@ -428,11 +428,17 @@ void Soak::sample()
     say("sample", line);
     if (m_opt.census) {
         const auto counts = censusByClass();
+        // Classes of both samples: one whose last object went is absent from the new counts,
+        // and left out it made a dialog opened and closed between two samples read as one more.
+        std::map<QByteArray, int> change;
+        for (const auto &[name, count] : counts)
+            change[name] += count;
+        for (const auto &[name, before] : m_lastCensus)
+            change[name] -= before;
         QByteArray grown;
-        for (const auto &[name, count] : counts) {
-            const int before = m_lastCensus.count(name) ? m_lastCensus.at(name) : 0;
-            if (count != before)
-                grown += ' ' + name + ':' + QByteArray::number(count - before);
+        for (const auto &[name, delta] : change) {
+            if (delta != 0)
+                grown += ' ' + name + ':' + QByteArray::number(delta);
         }
         say("census", grown.isEmpty() ? QByteArray("-") : grown.mid(1));
         m_lastCensus = counts;
