@@ -34,9 +34,11 @@ Row {
             return
         }
         dialog.closed.connect(function() {
-            // At shutdown the dialog closes after the bar's state has gone.
-            if (barState)
-                barState.measuringDialogClosed()
+            // At shutdown the dialog closes while the bar destroys its children, after its
+            // state: it is going already, and destroy() on it is an error.
+            if (!barState)
+                return
+            barState.measuringDialogClosed()
             dialog.destroy()
         })
         dialog.open()
