@@ -171,36 +171,51 @@ private Q_SLOTS:
 
     // The buttons of a dialog take a finger while another one rests on the dialog; a finger
     // outside it still closes it and reaches nothing under it.
+    void dialogWithTwoFingers_data()
+    {
+        QTest::addColumn<QByteArray>("dialog");
+        QTest::addColumn<QString>("resting");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("alert dialog")
+            << QByteArray("AlertDialog { objectName: \"dialog\"; title: \"Remove Home\"; message: \"Are you sure?\"\n"
+                          "  actions: [ SimpleButton { objectName: \"keep\"; label: \"Keep\"; callBack: function() { page.keeps++ } } ] }\n")
+            << QStringLiteral("alertDialogMessage") << QStringLiteral("keep");
+        QTest::newRow("monitoring offer")
+            << QByteArray("WtachDialog { objectName: \"dialog\"; onLater: page.keeps++ }\n")
+            << QStringLiteral("wtachDialogMessage") << QStringLiteral("wtachDialogLater");
+    }
     void dialogWithTwoFingers()
     {
+        QFETCH(QByteArray, dialog);
+        QFETCH(QString, resting);
+        QFETCH(QString, button);
         UiHarness ui;
         QQuickItem *root = ui.loadInline(header + "\n"
             "Item { id: page; property int keeps: 0; property int under: 0\n"
             "  SimpleButton { objectName: \"under\"; x: 10; y: 10; width: 200; height: 200; label: \"under\"\n"
-            "    callBack: function() { page.under++ } }\n"
-            "  AlertDialog { id: dialog; objectName: \"dialog\"; title: \"Remove Home\"; message: \"Are you sure?\"\n"
-            "    actions: [ SimpleButton { objectName: \"keep\"; label: \"Keep\"; callBack: function() { page.keeps++ } } ] }\n"
-            "}");
+            "    callBack: function() { page.under++ } }\n  "
+            + dialog + "}");
         QVERIFY(root);
-        QObject *dialog = root->findChild<QObject *>(QStringLiteral("dialog"));
-        QMetaObject::invokeMethod(dialog, "open");
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        QQuickItem *keep = ui.find(QStringLiteral("keep"));
+        QObject *popup = root->findChild<QObject *>(QStringLiteral("dialog"));
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QQuickItem *keep = ui.find(button);
         QTRY_VERIFY(keep->isVisible());
 
         Fingers fingers(ui.window());
-        fingers.press(0, centreOf(ui.find(QStringLiteral("alertDialogMessage"))));
+        fingers.press(0, centreOf(ui.find(resting)));
         for (int i = 0; i < 3; ++i) {
             fingers.press(1, centreOf(keep));
             fingers.release(1);
         }
         fingers.release(0);
         QCOMPARE(root->property("keeps").toInt(), 3);
-        QVERIFY(dialog->property("opened").toBool());
+        QVERIFY(popup->property("opened").toBool());
 
         fingers.press(0, QPoint(110, 110));
         fingers.release(0);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!popup->property("visible").toBool());
         QCOMPARE(root->property("under").toInt(), 0);
         QCOMPARE(root->property("keeps").toInt(), 3);
     }
