@@ -27,6 +27,7 @@ Dialog {
     property bool _closedHandled: false
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

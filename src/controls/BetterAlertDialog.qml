@@ -35,6 +35,7 @@ Popup {
     property bool _closedHandled: false
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.NoAutoClose

@@ -28,4 +28,6 @@ list(APPEND TAVIK_QML_FILES
 list(APPEND TAVIK_CPP_SOURCES
   src/controls/Pulse.cpp src/controls/Pulse.h
   src/controls/QrCodeItem.cpp src/controls/QrCodeItem.h
+  src/controls/ModalDimmer.cpp src/controls/ModalDimmer.h
+  src/controls/TapArea.cpp src/controls/TapArea.h
 )

@@ -20,6 +20,7 @@ Popup {
     readonly property alias weighState: weigh
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

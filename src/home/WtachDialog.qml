@@ -23,6 +23,7 @@ Popup {
     signal start()
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

@@ -40,6 +40,7 @@ Popup {
     }
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     x: 0
     y: 0
     width: parent ? parent.width : 0

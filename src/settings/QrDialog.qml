@@ -22,6 +22,7 @@ Popup {
     }
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     width: 350

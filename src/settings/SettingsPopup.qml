@@ -17,6 +17,7 @@ Popup {
     property real boxHeight: parent ? parent.height : 0
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 0

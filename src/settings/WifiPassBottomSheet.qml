@@ -32,6 +32,7 @@ Popup {
     signal cancelled()
 
     parent: T.Overlay.overlay
+    T.Overlay.modal: ModalDimmer {}
     modal: true
     focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

@@ -170,6 +170,12 @@ void UiHarness::tapAt(QQuickWindow *window, QPointF scenePos)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scenePos.toPoint());
 }
 
+QPointingDevice *UiHarness::touchScreen()
+{
+    static QPointingDevice *const device = QTest::createTouchDevice();
+    return device;
+}
+
 QString UiHarness::screenshot(const QString &name) const
 {
     QQuickWindow *w = m_rootWindow ? m_rootWindow : m_window.get();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPointingDevice>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,6 +35,8 @@ public:
     // Waits for a visible item of that name, then taps it.
     void tap(const QString &objectName) const;
     static void tapAt(QQuickWindow *window, QPointF scenePos);
+    // The touch screen that tests put their fingers on (QTest::touchEvent), one per process.
+    static QPointingDevice *touchScreen();
 
     // Saves a PNG of the current window under the build tree's screenshots folder.
     QString screenshot(const QString &name) const;

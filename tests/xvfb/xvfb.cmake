@@ -13,3 +13,13 @@ foreach(src ${xvfb_tests})
     TIMEOUT 180
     ENVIRONMENT "LC_ALL=C.UTF-8;TZ=Europe/Berlin")
 endforeach()
+
+# UI tests that also run here, from their own executable: what they drive (fingers, flicks)
+# depends on the render loop and the windowing system too.
+foreach(name test_touch)
+  add_test(NAME xvfb/${name} COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/run-with-xvfb $<TARGET_FILE:ui_${name}>)
+  set_tests_properties(xvfb/${name} PROPERTIES
+    LABELS "ui;xvfb"
+    TIMEOUT 180
+    ENVIRONMENT "LC_ALL=C.UTF-8;TZ=Europe/Berlin")
+endforeach()
