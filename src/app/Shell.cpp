@@ -51,6 +51,11 @@ void preferTrueTypeIcons()
 
 } // namespace
 
+void chooseControlsStyle()
+{
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+}
+
 void registerPlugins()
 {
     // The store finds its file through the data-directory lookup at every request; creating
