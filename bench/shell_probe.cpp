@@ -33,7 +33,6 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QRandomGenerator>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -425,7 +424,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Shell::chooseControlsStyle();
     const Options opt = parse(app.arguments());
 
     FakeService service;

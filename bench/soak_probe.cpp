@@ -35,7 +35,6 @@
 #include <QPointingDevice>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimeZone>
@@ -887,7 +886,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Shell::chooseControlsStyle();
     const Options opt = parse(app.arguments());
     if (opt.tzDir.isEmpty()) {
         std::printf("soak error --tz-dir is required\n");

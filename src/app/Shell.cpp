@@ -2,7 +2,7 @@
 #include "app/Shell.h"
 
 #include "app/ServiceNotifier.h"
-
+#include "core/DateFormats.h"
 #include "core/Diagnostics.h"
 #include "core/NextFrame.h"
 #include "core/Preferences.h"
@@ -50,6 +50,11 @@ void preferTrueTypeIcons()
 }
 
 } // namespace
+
+void chooseControlsStyle()
+{
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+}
 
 void registerPlugins()
 {
@@ -102,6 +107,8 @@ QUrl rootUrl()
 
 void start(QQmlApplicationEngine &engine)
 {
+    // Beside the root's compilation and the fonts: the clock's first texts then find ICU loaded.
+    DateFormats::prepareInBackground(&engine);
     // Qt Quick packs small images into one texture sized from the window (2048 x 1024 here, 8 MB)
     // and makes it for the first of them. The shell shows one small picture (and the keyboard's
     // icons): a 512 x 512 atlas holds them all.

@@ -9,6 +9,11 @@ class QQmlEngine;
 // Start-up pieces shared by the executable, the tests and the benchmarks.
 namespace Shell {
 
+// Chooses Qt Quick Controls' Basic style, through the environment: QQuickStyle is Qt Quick
+// Controls' library, and calling it would load and relocate that library and its templates
+// before main(), while nothing the first frame shows uses them. Call before the engine exists.
+void chooseControlsStyle();
+
 // Installs the data-directory lookup and the preference store, in that order.
 void registerPlugins();
 

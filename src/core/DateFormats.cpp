@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DateFormats.h"
 
+#include <QObject>
+
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -58,9 +61,46 @@ QString format(qint64 epochMs, const QString &pattern)
     return fromIcu(out);
 }
 
+// Builds throw-away formatters of the home screen's kinds; only ICU's thread-safe caches keep
+// anything of them.
+void loadDateData()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat time(icu::UnicodeString(u"hh:mm"), enUS(), status);
+    icu::SimpleDateFormat day(icu::UnicodeString(u"EEEE"), enUS(), status);
+    icu::UnicodeString out;
+    if (U_SUCCESS(status)) {
+        time.format(UDate(0), out);
+        day.format(UDate(0), out);
+    }
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(enUS(), status));
+    if (U_SUCCESS(status))
+        gen->getBestPattern(icu::UnicodeString(u"yMMMMd"), status);
+}
+
+class Preparation : public QObject
+{
+public:
+    explicit Preparation(QObject *owner)
+        : QObject(owner)
+        , m_thread(loadDateData)
+    {
+    }
+    ~Preparation() override { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 namespace DateFormats {
+
+void prepareInBackground(QObject *owner)
+{
+    new Preparation(owner);
+}
 
 QString pattern(qint64 epochMs, const QString &pattern)
 {
