@@ -10,4 +10,12 @@ if(CMAKE_CROSSCOMPILING)
     LABELS integration
     TIMEOUT ${TAVIK_TEST_TIMEOUT_integration}
     SKIP_RETURN_CODE 77)
+else()
+  # In the native tree: the whole cross build, package check and emulated runs (label arm64,
+  # not in the default run: the cross build alone takes most of an hour on two busy cores).
+  add_test(NAME arm64/cross COMMAND ${PROJECT_SOURCE_DIR}/scripts/cross-arm64)
+  set_tests_properties(arm64/cross PROPERTIES
+    LABELS arm64
+    TIMEOUT 7200
+    RUN_SERIAL ON)
 endif()
