@@ -51,6 +51,15 @@ set(CPACK_DEBIAN_PACKAGE_LICENSE "GPL-3.0-or-later")
 # Shared libraries are found by dpkg-shlibdeps; QML modules, plugins and fonts are loaded at
 # run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build packages for the board: the architecture comes from the toolchain's triplet,
+# and dpkg-shlibdeps (run by cpack) looks up that architecture's libraries and symbols files.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackCross.cmake.in ${PROJECT_BINARY_DIR}/CPackCross.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackCross.cmake)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, libqt6opengl6, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtquick-shapes, qml6-module-qtquick-virtualkeyboard, qt6-virtualkeyboard-plugin, qml6-module-qt-labs-folderlistmodel, qml6-module-qtqml, qml6-module-qtqml-models, libqt6svg6, fonts-noto-color-emoji, fonts-material-design-icons-iconfont, dbus, systemd, polkitd | policykit-1")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TAVIK_PACKAGING_DIR}/postinst ${TAVIK_PACKAGING_DIR}/postrm)

@@ -46,6 +46,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 arch=$(field Architecture)
 check "package is named tavik-shell" test "$(field Package)" = tavik-shell
 check "architecture $arch is one this check knows" test -n "${elf_machine[$arch]:-}"
+check "file is named tavik-shell_<version>_$arch.deb" test "$(basename "$deb")" = "tavik-shell_$(field Version)_$arch.deb"
 depends=$(field Depends)
 for dep in libqt6core6 libqt6qml6 libsystemd0 qt6-qpa-plugins qml6-module-qtquick-controls \
            qml6-module-qtquick-virtualkeyboard fonts-material-design-icons-iconfont polkitd; do

@@ -130,7 +130,12 @@ private Q_SLOTS:
         file.write(R"({"cloudQrPayload": "kept"})");
         QProcess tool;
         tool.start(QStringLiteral(TAVIK_SOURCE_DIR "/scripts/set-passcode"), {QStringLiteral("--file"), file.path()});
-        QVERIFY(tool.waitForStarted());
+        // qemu's user mode refuses the clone Qt starts a process with; the tool is the build
+        // machine's anyway.
+        const bool started = tool.waitForStarted();
+        if (!started && qEnvironmentVariableIsSet("TAVIK_EMULATED"))
+            QSKIP("an emulated test cannot start a process");
+        QVERIFY(started);
         tool.write("135790\n");
         tool.closeWriteChannel();
         QVERIFY(tool.waitForFinished(30000));
