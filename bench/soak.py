@@ -415,6 +415,10 @@ def report(opt, samples, stalls, checks, skips, events, warnings, done, world, w
     first, last = after[0], after[-1]
     per_hour = lambda col: regression_slope([(s[0], s[col]) for s in after]) * 3600 / 1024
     rss_mb_h = per_hour(1)
+    # The first use of each page, the keyboard and the survey's glyphs falls anywhere in the first
+    # minutes; the second half tells whether anything still grows once each has been used.
+    half = [s for s in after if s[0] >= (after[0][0] + after[-1][0]) / 2] or after[-2:]
+    rss_half_mb_h = regression_slope([(s[0], s[1]) for s in half]) * 3600 / 1024
     heap_mb_h = per_hour(5)
     objects_h = regression_slope([(s[0], s[6]) for s in after]) * 3600
     fds = [s[2] for s in after]
@@ -438,6 +442,8 @@ def report(opt, samples, stalls, checks, skips, events, warnings, done, world, w
          rss_mb_h < RSS_TARGET_MB_PER_HOUR,
          'least-squares slope of %d samples, %.1f -> %.1f MB (%.1f MB at the first sample)'
          % (len(after), first[1] / 1024, last[1] / 1024, samples[0][1] / 1024)),
+        ('RSS growth in the second half', '%.2f MB/h' % rss_half_mb_h, 'none set', None,
+         'least-squares slope of the last %d samples, %.1f -> %.1f MB' % (len(half), half[0][1] / 1024, half[-1][1] / 1024)),
         ('Heap in use, live QObjects', '%.2f MB/h; %+.0f objects/h' % (heap_mb_h, objects_h), 'none set', None,
          'malloc in use %.1f -> %.1f MB; %d -> %d QObjects' % (first[5] / 1024, last[5] / 1024, first[6], last[6])),
         ('Descriptors', '%d -> %d' % (first[2], last[2]), 'no growth', fd_growth <= 0,
