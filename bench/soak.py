@@ -289,7 +289,7 @@ def start_xvfb(tmp):
     return proc, ':' + display.decode().strip()
 
 
-def run(opt, Bus, root, here):
+def run(opt, Bus, root, here, offscreen_platform):
     exe = os.path.join(opt.build, 'bench', 'tavik-shell-soak')
     if not os.access(exe, os.X_OK):
         sys.exit('%s is missing: cmake --build %s --target bench' % (exe, opt.build))
@@ -332,7 +332,8 @@ def run(opt, Bus, root, here):
             xvfb, display = start_xvfb(tmp)
             env.update(QT_QPA_PLATFORM='xcb', DISPLAY=display)
         else:
-            env.update(QT_QPA_PLATFORM='offscreen', QT_QUICK_BACKEND='software')
+            # The device's 1280 x 800, as on xcb (offscreen's own screen is 800 x 600).
+            env.update(QT_QPA_PLATFORM=offscreen_platform(tmp), QT_QUICK_BACKEND='software')
 
         world = World(bus, root, opt.soak_seed, lambda line: log('world ' + line), opt.soak_mix, opt.soak_weigh_every)
         world.start()

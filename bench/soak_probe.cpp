@@ -264,6 +264,12 @@ private:
                         return 0;
                     }
                     const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+                    // A finger cannot reach an item off the screen (a page sliding away, a row
+                    // scrolled out): wait, as a user would, or let the step time out.
+                    if (!QRectF(QPointF(0, 0), QSizeF(m_window->size())).contains(centre)) {
+                        *seen = Seen();
+                        return 0;
+                    }
                     seen->still = centre == seen->centre ? seen->still + 1 : 0;
                     seen->centre = centre;
                     if (seen->still < 1 || (effectiveOpacity(it) < 0.999 && seen->still < 5))
