@@ -270,7 +270,15 @@ def check_page(page, shots, bus):
         page.type('k')
         if page.wait(lambda: page.black_run(*FIRST_DOT) >= 4, 5):
             break
-    page.type('estrel-demo')
+    # The probe may have typed more than one 'k' before its dot showed: clear the field, then
+    # type the password one key at a time (keys sent in one burst through noVNC and x11vnc
+    # were now and then one short in the field).
+    from selenium.webdriver.common.keys import Keys
+    page.type(Keys.BACKSPACE * 6)
+    time.sleep(0.2)
+    for key in 'kestrel-demo':
+        page.type(key)
+        time.sleep(0.05)
     page.save(os.path.join(shots, 'demo-web-wifi-password.png'))  # twelve dots
     page.type('', enter=True)
     # The simulated NetworkManager joins a secured network with this password only.
