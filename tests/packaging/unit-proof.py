@@ -122,10 +122,10 @@ def png(width, height, bgrx):
             + chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b''))
 
 
-def read_frame(spec):
+def read_frame(source):
     """(width, height, BGRX bytes) of the screen, from 'xwd:FILE' (an Xvfb -fbdir screen, 32
     bits little endian) or 'fb:DEVICE' (a 32-bit linuxfb framebuffer)."""
-    kind, _, path = spec.partition(':')
+    kind, _, path = source.partition(':')
     if kind == 'xwd':
         with open(path, 'rb') as f:
             data = f.read()
@@ -149,7 +149,7 @@ def read_frame(spec):
         with open(path, 'rb') as f:
             data = f.read(stride * height)
         return width, height, b''.join(data[y * stride:y * stride + width * 4] for y in range(height))
-    raise ValueError(f'unknown frame source {spec}')
+    raise ValueError(f'unknown frame source {source}')
 
 
 def home_drawn(width, height, bgrx):
