@@ -260,7 +260,9 @@ public:
     static constexpr qreal qrCodeSize() { return 200; }
     static constexpr qreal qrQuietZone() { return 10; }
     static constexpr int pulseDuration() { return 1000; }
-    static constexpr int pulseRate() { return 20; }
+    // Each step is a frame drawn on the CPU; a second-long fade in twelve steps of 1/12 reads as
+    // smooth at arm's length, at three fifths of the cost of twenty.
+    static constexpr int pulseRate() { return 12; }
     static constexpr int viewFadeDuration() { return 200; }
     static constexpr int pageSwitchDuration() { return 200; }
     static constexpr int selectorSlideDuration() { return 200; }

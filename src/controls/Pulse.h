@@ -9,7 +9,7 @@
 // The pulse of what is lit: while running, `value` goes from 0 to 1 in `duration` ms and back in
 // the next, for ever; it is 1 while stopped. It moves in `rate` steps a second rather than at
 // the display's rate: every step is a frame, which the software renderer draws on the CPU, and
-// a fade this slow looks the same in a couple of dozen steps a second as in 60. The step shown
+// a fade this slow needs no more than a dozen steps a second. The step shown
 // is the one due on the clock since the start, so a late tick skips a step instead of slowing
 // the rhythm. A C++ timer rather than a QML Timer and a script: on the device each step costs a
 // wake-up, and that is all it should cost.

@@ -180,7 +180,7 @@ private Q_SLOTS:
         QObject::connect(item, &QQuickItem::opacityChanged, item,
                          [&] { samples.append({clock.elapsed(), item->opacity()}); });
         QTRY_VERIFY_WITH_TIMEOUT(sweep(samples, true) >= 0 && sweep(samples, false) >= 0, 8000);
-        // 0.05 to 0.95 is 0.9 s; each end may sit up to half a step (at most 1/40 s) off.
+        // 0.05 to 0.95 is 0.9 s; each end may sit up to half a step (1/24 s at 12 a second) off.
         for (bool rising : {true, false}) {
             const qint64 ms = sweep(samples, rising);
             QVERIFY2(ms >= 850, qPrintable(QStringLiteral("%1 ms").arg(ms)));
