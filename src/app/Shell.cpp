@@ -17,8 +17,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <fontconfig/fontconfig.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Shell {
 
@@ -47,6 +51,22 @@ void preferTrueTypeIcons()
         && FcConfigBuildFonts(config))
         FcConfigSetCurrent(config);
     FcConfigDestroy(config);
+}
+
+// Pages, dialogs and surveys free their memory when they close, but glibc keeps freed pages in
+// its arenas (one for each thread that allocates: this one, the render thread, the bus), and
+// over weeks of use those add up. Once a minute the free pages go back; a trim takes a few
+// milliseconds.
+void returnFreeMemoryNowAndThen(QObject *owner)
+{
+#if defined(__GLIBC__)
+    auto *timer = new QTimer(owner);
+    timer->setTimerType(Qt::VeryCoarseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [] { malloc_trim(0); });
+    timer->start(60 * 1000);
+#else
+    Q_UNUSED(owner)
+#endif
 }
 
 } // namespace
@@ -144,6 +164,7 @@ void start(QQmlApplicationEngine &engine)
             return;
         }
         notifier->readyAfterFirstFrame(window);
+        returnFreeMemoryNowAndThen(window);
         afterNextFrame(window, &engine, [] { loadSurveyFonts(); });
     };
     nmClient().connectToDaemon(&engine, [compiling, createRoot] {
