@@ -308,6 +308,7 @@ def run(opt, Bus, root, here, offscreen_platform):
     bus = Bus(tmp)
     xvfb = None
     samples, stalls, checks, skips, events, warnings = [], [], [], [], [], collections.Counter()
+    warm_at = []
     done = {}
     shell_lines = collections.Counter()
     try:
@@ -373,6 +374,8 @@ def run(opt, Bus, root, here, offscreen_platform):
                     skips.append(' '.join(rest[1:]))
                 elif kind == 'event':
                     events.append((float(rest[0]), ' '.join(rest[1:])))
+                elif kind == 'warm':
+                    warm_at.append(float(rest[0]))
                 elif kind == 'done':
                     done.update(zip(['stall', 'scenarios', 'skipped', 'weighings', 'render_thread', 'check_failures'],
                                     [float(v) for v in rest]))
@@ -405,11 +408,15 @@ def run(opt, Bus, root, here, offscreen_platform):
 
     if not samples or not done:
         sys.exit('the soak ended early (exit %s); see %s' % (status, opt.soak_log or 'a run with --soak-log FILE'))
+    if opt.soak_ui != 'none' and not warm_at:
+        sys.exit('the soak never finished its warm-up tour; see %s' % (opt.soak_log or 'a run with --soak-log FILE'))
+    # The warm-up lasts --soak-warmup minutes, and until the tour has shown every screen once.
+    warmup_s = max([warmup_s] + warm_at)
     return report(opt, samples, stalls, checks, skips, events, warnings, done, world, warmup_s, here, shell_lines)
 
 
 def report(opt, samples, stalls, checks, skips, events, warnings, done, world, warmup_s, here, shell_lines):
-    # sample: t, rss_kb, fds, threads, cpu_ms, heap_kb, objects, frames
+    # sample: t, rss_kb, fds, threads, cpu_ms, heap_kb, objects, frames, anon_kb, file_kb, shmem_kb
     # The last sample is taken after the final checks, which open pages for the first time.
     during = [s for s in samples if s[0] <= opt.soak_minutes * 60 + 5] or samples
     after = [s for s in during if s[0] >= warmup_s] or during[-2:]
@@ -445,6 +452,12 @@ def report(opt, samples, stalls, checks, skips, events, warnings, done, world, w
          % (len(after), first[1] / 1024, last[1] / 1024, samples[0][1] / 1024)),
         ('RSS growth in the second half', '%.2f MB/h' % rss_half_mb_h, 'none set', None,
          'least-squares slope of the last %d samples, %.1f -> %.1f MB' % (len(half), half[0][1] / 1024, half[-1][1] / 1024)),
+        # What can leak is anonymous memory; file-backed pages are libraries and fonts read for the
+        # first time (bounded by their size, and given back under memory pressure).
+        ('RSS growth by kind', 'anonymous %.2f MB/h; file-backed %.2f MB/h; shared %.2f MB/h'
+         % (per_hour(8), per_hour(9), per_hour(10)), 'none set', None,
+         'RssAnon %.1f -> %.1f MB, RssFile %.1f -> %.1f MB, RssShmem %.1f -> %.1f MB'
+         % (first[8] / 1024, last[8] / 1024, first[9] / 1024, last[9] / 1024, first[10] / 1024, last[10] / 1024)),
         ('Heap in use, live QObjects', '%.2f MB/h; %+.0f objects/h' % (heap_mb_h, objects_h), 'none set', None,
          'malloc in use %.1f -> %.1f MB; %d -> %d QObjects' % (first[5] / 1024, last[5] / 1024, first[6], last[6])),
         ('Descriptors', '%d -> %d' % (first[2], last[2]), 'no growth', fd_growth <= 0,
@@ -506,7 +519,7 @@ def report(opt, samples, stalls, checks, skips, events, warnings, done, world, w
         section = ['<!-- soak %s -->' % opt.platform,
                    '## Soak, %s (%s)' % (opt.platform, render),
                    '',
-                   'Produced by `%s` on %s, %g minutes after a %g-minute warm-up.' % (
+                   'Produced by `%s` on %s, %.1f minutes after a %.1f-minute warm-up (the tour of every screen).' % (
                        command, datetime.date.today().isoformat(), minutes - warm, warm),
                    '',
                    'Machine: %s.' % machine,

@@ -4,7 +4,8 @@
 // time zone is followed through a private localtime link (--tz-dir) instead of /etc/localtime,
 // which this launcher replaces from time to time as timedatectl would. For --seconds it works
 // the screens as a user would, by taps on items found by objectName (mouse and touch taps in
-// turn), every choice drawn from --seed; then it checks that the screens still answer.
+// turn), every choice drawn from --seed, after a warm-up that shows every screen once; then it
+// checks that the screens still answer.
 //
 //   tavik-shell-soak --seconds S --seed N --tz-dir DIR [--sample-every S] [--census]
 //                    [--no-ui [--close-weighing-after S]] [--no-zones]
@@ -12,13 +13,15 @@
 // that with --close-weighing-after each weighing dialog is closed by a tap S s after it opens.
 //
 // Everything it reports is one line on stdout starting with "soak ":
-//   soak sample T rss_kb fds threads cpu_ms heap_kb objects frames   every --sample-every s
+//   soak sample T rss_kb fds threads cpu_ms heap_kb objects frames anon_kb file_kb shmem_kb
+//                                 every --sample-every s (the last three: VmRSS's parts)
 //   soak stall T ms what          a 10 ms timer on the GUI thread came more than 50 ms late
 //   soak action T what rss_kb     a scenario started (what the user does next)
 //   soak event T what rss_kb threads fds   dialogs opening and closing, zone changes
 //   soak threads T count names fds   the thread count changed
 //   soak fds T count targets      the descriptor count changed
 //   soak skip T what why          a scenario that could not finish (the shell moved on)
+//   soak warm T rss_kb            the warm-up's tour has shown every screen once
 //   soak check what ok|fail detail   the final checks
 //   soak done worst_stall_ms scenarios skipped render_thread
 // The shell's own lines go to stdout too; Qt's warnings go to stderr, which bench/soak.py keeps.
@@ -350,6 +353,10 @@ private:
     std::deque<Step> surveyWalk();
     std::deque<Step> recoverSteps();
     std::deque<Step> finalChecks();
+    std::deque<Step> tourPage(int entry, const QByteArray &widget, std::deque<Step> inside);
+    std::deque<Step> tourWifi();
+    std::deque<Step> tourProtocol();
+    void planTour();
 
     QQuickWindow *m_window;
     Options m_opt;
@@ -387,6 +394,13 @@ private:
     std::shared_ptr<std::atomic<int>> m_frames;
     std::atomic<bool> m_renderThread{false};
     std::map<QByteArray, int> m_lastCensus;
+
+    // The warm-up: every screen once before the figures count.
+    using TourItem = std::pair<QByteArray, std::function<std::deque<Step>()>>;
+    std::deque<TourItem> m_tour;
+    TourItem m_tourItem; // the one running; cut short, it goes round again
+    int m_tourRetries = 0;
+    bool m_warm = false;
 };
 
 void Soak::start()
@@ -417,6 +431,8 @@ void Soak::start()
     m_nextProtocolTap = uniform(m_plan, 20, 60);
     m_nextZone = uniform(m_plan, 30, 90);
 
+    if (m_opt.ui)
+        planTour();
     connect(&m_ticker, &QTimer::timeout, this, &Soak::tick);
     m_ticker.start(100);
     connect(&m_sampler, &QTimer::timeout, this, &Soak::sample);
@@ -429,7 +445,8 @@ void Soak::sample()
     const QByteArray line = QByteArray::number(probe::statusKb("VmRSS")) + ' ' + QByteArray::number(countFds()) + ' '
         + QByteArray::number(probe::statusKb("Threads")) + ' ' + QByteArray::number(probe::cpuNs() / 1000000) + ' '
         + QByteArray::number(heapInUseKb()) + ' ' + QByteArray::number(g_liveObjects.load()) + ' '
-        + QByteArray::number(m_frames->load());
+        + QByteArray::number(m_frames->load()) + ' ' + QByteArray::number(probe::statusKb("RssAnon")) + ' '
+        + QByteArray::number(probe::statusKb("RssFile")) + ' ' + QByteArray::number(probe::statusKb("RssShmem"));
     say("sample", line);
     if (m_opt.census) {
         const auto counts = censusByClass();
@@ -509,6 +526,8 @@ void Soak::advance()
             std::fflush(stdout);
             return;
         }
+        if (!m_warm && m_scenario == m_tourItem.first && m_tourRetries++ < 6)
+            m_tour.push_back(m_tourItem);
         if (m_scenario != "recover")
             run("recover", recoverSteps());
         return;
@@ -599,6 +618,19 @@ void Soak::pickScenario()
                                                     waitGone(QStringLiteral("weighHeading"), 3000)});
         }
         return; // nothing else is reachable under the dialog
+    }
+    if (!m_warm) {
+        if (!m_tour.empty()) {
+            m_tourItem = std::move(m_tour.front());
+            m_tour.pop_front();
+            run(m_tourItem.first, m_tourItem.second());
+            return;
+        }
+        // A weighing dialog that closed by itself and one closed by a tap count as seen too.
+        if (m_weighings >= 2 || !m_opt.ui) {
+            m_warm = true;
+            say("warm", QByteArray::number(probe::statusKb("VmRSS")));
+        }
     }
     if (t >= m_nextSurvey && (tileOn(1) || tileOn(3))) {
         m_nextSurvey = t + uniform(m_plan, 60, 150);
@@ -732,6 +764,8 @@ std::deque<Soak::Step> Soak::aboutSteps()
 {
     std::deque<Step> steps{pause(uniform(m_choice, 1, 4))};
     const double r = m_choice.generateDouble();
+    if (r < 0.45)
+        steps.push_back(waitFor(QStringLiteral("aboutCloudMark"))); // the cloud row answers once marked
     if (r < 0.35) {
         // The cloud row, the passcode, the QR code.
         steps.push_back(tap(QStringLiteral("aboutCloud")));
@@ -745,6 +779,123 @@ std::deque<Soak::Step> Soak::aboutSteps()
         steps.push_back(tap(QStringLiteral("passcodeCancel")));
         steps.push_back(waitGone(QStringLiteral("passcodeCancel")));
     }
+    return steps;
+}
+
+// What a device pays once, at the first use of each screen (a page's objects, the keyboard's
+// panel, the survey's colour glyphs, the renderer's pipelines for each new kind of drawing), is
+// paid here, before the RSS slope starts: a random mix reaches the last of them only after many
+// minutes, and its step would read as growth.
+void Soak::planTour()
+{
+    const auto page = [this](int entry, const char *widget, std::function<std::deque<Step>()> inside) {
+        return std::make_pair(QByteArray("tour: settings entry ") + QByteArray::number(entry),
+                              std::function<std::deque<Step>()>([this, entry, widget, inside] {
+                                  return tourPage(entry, widget, inside ? inside() : std::deque<Step>{pause(2)});
+                              }));
+    };
+    m_tour.push_back(page(0, "devicesWidget", nullptr));
+    m_tour.push_back(page(1, "devicesWidget", [this] {
+        return std::deque<Step>{pause(1), {"pair the first row", [this] {
+                                               if (item(QStringLiteral("deviceRow0")))
+                                                   insertNext({tap(QStringLiteral("deviceRow0"))});
+                                               return 1;
+                                           },
+                                           1000},
+                                pause(3)};
+    }));
+    m_tour.push_back(page(2, "wifiWidget", [this] { return tourWifi(); }));
+    m_tour.push_back(page(3, "powerWidget", nullptr));
+    m_tour.push_back(page(4, "aboutWidget", [this] {
+        // The cloud row answers once its mark shows (3 s after the page opens).
+        std::deque<Step> steps{waitFor(QStringLiteral("aboutCloudMark")), tap(QStringLiteral("aboutCloud")), tap(QStringLiteral("passcodeCancel")),
+                               waitGone(QStringLiteral("passcodeCancel")), tap(QStringLiteral("aboutCloud")),
+                               waitFor(QStringLiteral("passcodeKey0"))};
+        for (const char digit : QByteArray("731852"))
+            steps.push_back(tap(QStringLiteral("passcodeKey") + QLatin1Char(digit)));
+        steps.push_back(tap(QStringLiteral("qrDone"), 15000));
+        steps.push_back(waitGone(QStringLiteral("qrDone")));
+        return steps;
+    }));
+    m_tour.push_back({"tour: monitoring", [this] { return tourProtocol(); }});
+}
+
+std::deque<Soak::Step> Soak::tourPage(int entry, const QByteArray &widget, std::deque<Step> inside)
+{
+    std::deque<Step> steps{tap(QStringLiteral("settingsButton")), waitFor(QStringLiteral("settingsMenu")),
+                           tap(QStringLiteral("settingsEntry%1").arg(entry)), waitFor(QString::fromLatin1(widget))};
+    for (Step &s : inside)
+        steps.push_back(std::move(s));
+    steps.push_back(closeSettings());
+    return steps;
+}
+
+std::deque<Soak::Step> Soak::tourWifi()
+{
+    // Both lists, and the password sheet with its keyboard for a secured network.
+    std::deque<Step> steps{pause(1), {"wifi lists", [this] {
+                                          if (item(QStringLiteral("wifiDisconnect")))
+                                              insertNext({tap(QStringLiteral("wifiDisconnect")), waitFor(QStringLiteral("wifiLists"))});
+                                          return 1;
+                                      },
+                                      1000}};
+    steps.push_back(tap(QStringLiteral("wifiSegmentSaved")));
+    steps.push_back(pause(1));
+    steps.push_back(tap(QStringLiteral("wifiSegmentAvailable")));
+    steps.push_back(pause(2));
+    steps.push_back({"a secured network", [this] {
+                         for (int row = 0; row < 64; ++row) {
+                             QQuickItem *it = item(QStringLiteral("wifiAvailableRow%1").arg(row));
+                             if (!it)
+                                 break;
+                             QQuickItem *title = probe::findItem(it, QStringLiteral("listItemDataTitle"));
+                             if (title && title->property("text").toString() != QLatin1String("Linden Guest")) {
+                                 insertNext({tap(QStringLiteral("wifiAvailableRow%1").arg(row)), waitFor(QStringLiteral("wifiPassKeyboard")),
+                                             pause(1.5), tap(QStringLiteral("wifiPassClose")), waitGone(QStringLiteral("wifiPassSheet"))});
+                                 return 1;
+                             }
+                         }
+                         return 0;
+                     },
+                     5000});
+    return steps;
+}
+
+std::deque<Soak::Step> Soak::tourProtocol()
+{
+    // "Activate Protocol" lights the survey in 1 s and "Weigh In" in 7 s; then the monitoring
+    // period is offered, started, and its message shown.
+    std::deque<Step> steps{tap(QStringLiteral("settingsButton")), waitFor(QStringLiteral("settingsMenu")),
+                           tap(QStringLiteral("settingsEntry5")), closeSettings(),
+                           {"wait a survey tile", [this] { return tileOn(1) || tileOn(3) ? 1 : 0; }, 10000},
+                           {"walk the survey", [this] {
+                                const QString tile = tileOn(1) ? QStringLiteral("tile1") : QStringLiteral("tile3");
+                                std::deque<Step> next{tap(tile), waitFor(QStringLiteral("questionScreen"))};
+                                for (Step &s : surveyWalk())
+                                    next.push_back(std::move(s));
+                                insertNext(std::move(next));
+                                return 1;
+                            },
+                            1000},
+                           {"wait tile2", [this] { return tileOn(2) ? 1 : 0; }, 15000},
+                           tap(QStringLiteral("tile2")), tap(QStringLiteral("betterAlertDialogContinue")),
+                           waitGone(QStringLiteral("betterAlertDialogContinue")),
+                           {"the monitoring offer", [this] {
+                                HomeScreenState *state = home();
+                                if (state && state->protocolPending())
+                                    insertNext({tap(QStringLiteral("protocolArea")), tap(QStringLiteral("wtachDialogStart")),
+                                                waitGone(QStringLiteral("wtachDialogTitle")), pause(1)});
+                                return 1;
+                            },
+                            1000},
+                           {"the monitoring message", [this] {
+                                HomeScreenState *state = home();
+                                if (state && state->protocolRunning())
+                                    insertNext({tap(QStringLiteral("protocolArea")), tap(QStringLiteral("betterAlertDialogContinue")),
+                                                waitGone(QStringLiteral("betterAlertDialogContinue"))});
+                                return 1;
+                            },
+                            1000}};
     return steps;
 }
 
