@@ -222,6 +222,10 @@ def wifi_access_point(bus_address):
                 return ''
             return bytes(get(ap, 'AccessPoint', 'Ssid')).decode('utf-8', 'replace')
         return ''
+    except dbus.exceptions.DBusException:
+        # A disconnect removes the active connection and the device's paths move on between
+        # two reads: not joined at this instant; the caller asks again.
+        return ''
     finally:
         bus.close()
 
