@@ -65,6 +65,8 @@ private Q_SLOTS:
         }
         QQuickItem *label = ui.find(QStringLiteral("settingsLabel"));
         QCOMPARE(label->opacity(), 0.0);
+        // Laid out first: the column is polished on the way to the next frame.
+        SettingsHost::settle(ui);
         const qreal menuHeadingY = ui.find(QStringLiteral("settingsHeading"))->mapToScene({0, 0}).y();
         ui.screenshot(QStringLiteral("settings_menu"));
 
