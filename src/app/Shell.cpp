@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <future>
+
 #include <fontconfig/fontconfig.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -142,7 +144,12 @@ void start(QQmlApplicationEngine &engine)
     // The QML loader thread compiles the interface while the fonts load and NetworkManager
     // answers; the root is created from that work once both are done.
     auto *compiling = new QQmlComponent(&engine, rootUrl(), QQmlComponent::Asynchronous, &engine);
-    auto createRoot = [&engine, notifier, compiling] {
+    // The fonts load on a thread of their own (the font database is thread-safe): fontconfig's
+    // configuration alone takes milliseconds, which the GUI thread spends meanwhile on
+    // NetworkManager's answers. The root's texts need them, so they are awaited before it.
+    auto fonts = std::make_shared<std::future<void>>(std::async(std::launch::async, loadFonts));
+    auto createRoot = [&engine, notifier, compiling, fonts] {
+        fonts->wait();
         compiling->deleteLater();
         QStringList reasons;
         const auto warnings = QObject::connect(&engine, &QQmlEngine::warnings, &engine, [&reasons](const QList<QQmlError> &errors) {
@@ -173,7 +180,6 @@ void start(QQmlApplicationEngine &engine)
         else
             createRoot();
     });
-    loadFonts();
 }
 
 } // namespace Shell

@@ -21,7 +21,8 @@ void registerPlugins();
 void followTimeZone();
 
 // Registers the fonts of the first frame: the bundled Azeret Mono and the system's Material
-// Icons. Missing files are reported, not fatal.
+// Icons. Missing files are reported, not fatal. Runs on any thread once the application exists
+// (start() runs it on one of its own).
 void loadFonts();
 
 // Registers Noto Color Emoji, which only the survey draws (a 10 MB file).
@@ -35,10 +36,11 @@ QUrl rootUrl();
 
 // Creates the root view in engine once the NetworkManager mirror has loaded (or found
 // NetworkManager absent), so that every network read afterwards answers at once. Until then the
-// root is compiled on the QML loader thread while the fonts load. Under systemd it feeds the
-// watchdog from the start and reports ready after the first frame; after that frame the root
-// compiles the later pages (Pages) and this registers the survey's emoji font. A root that
-// cannot be made is printed in one line and ends the event loop with 1, never reported ready.
+// root is compiled on the QML loader thread while the fonts load on a thread of their own. Under
+// systemd it feeds the watchdog from the start and reports ready after the first frame; after
+// that frame the root compiles the later pages (Pages) and this registers the survey's emoji
+// font. A root that cannot be made is printed in one line and ends the event loop with 1, never
+// reported ready.
 void start(QQmlApplicationEngine &engine);
 
 } // namespace Shell

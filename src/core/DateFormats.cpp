@@ -5,7 +5,7 @@
 
 #include <map>
 #include <memory>
-#include <thread>
+#include <future>
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -30,23 +30,100 @@ QString fromIcu(const icu::UnicodeString &s)
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
 }
 
+using Formatters = std::map<QString, std::unique_ptr<icu::SimpleDateFormat>>;
+
 // Building an ICU formatter costs far more than using one; the shell uses a handful of
 // patterns on its one thread, so each is built once.
-std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> &formatters()
+Formatters &formatters()
 {
-    static std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    static Formatters cache;
     return cache;
+}
+
+// Skeleton -> the locale's best pattern for it.
+std::map<QString, QString> &skeletonPatterns()
+{
+    static std::map<QString, QString> cache;
+    return cache;
+}
+
+std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const QString &pattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto fmt = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), enUS(), status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return fmt;
+}
+
+QString bestPattern(const QString &skeleton)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(enUS(), status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString best = gen->getBestPattern(toIcu(skeleton), status);
+    return U_FAILURE(status) ? QString() : fromIcu(best);
+}
+
+// What the background thread builds for the home screen's first texts and hands over.
+struct Prepared
+{
+    Formatters formatters;
+    std::map<QString, QString> skeletonPatterns;
+};
+
+Prepared prepareHomeFormats()
+{
+    Prepared prepared;
+    const QString dateSkeleton = QStringLiteral("yMMMMd");
+    const QString datePattern = bestPattern(dateSkeleton);
+    if (!datePattern.isEmpty())
+        prepared.skeletonPatterns.emplace(dateSkeleton, datePattern);
+    for (const QString &pattern : {QStringLiteral("hh:mm"), QStringLiteral("EEEE"), datePattern}) {
+        if (pattern.isEmpty())
+            continue;
+        if (auto fmt = makeFormatter(pattern)) {
+            // A first use loads what formatting needs beyond the constructor.
+            icu::UnicodeString out;
+            fmt->format(UDate(0), out);
+            prepared.formatters.emplace(pattern, std::move(fmt));
+        }
+    }
+    return prepared;
+}
+
+std::future<Prepared> &preparation()
+{
+    static std::future<Prepared> pending;
+    return pending;
+}
+
+// Takes over what the background thread built, waiting for it if it is still at work. With
+// drop, what it built is thrown away (it holds the time zone of before).
+void settlePreparation(bool drop = false)
+{
+    std::future<Prepared> &pending = preparation();
+    if (!pending.valid())
+        return;
+    Prepared prepared = pending.get();
+    if (drop)
+        return;
+    for (auto &[pattern, fmt] : prepared.formatters)
+        formatters().try_emplace(pattern, std::move(fmt));
+    for (auto &[skeleton, pattern] : prepared.skeletonPatterns)
+        skeletonPatterns().try_emplace(skeleton, pattern);
 }
 
 icu::SimpleDateFormat *formatterFor(const QString &pattern)
 {
+    settlePreparation();
     auto &cache = formatters();
     auto it = cache.find(pattern);
     if (it != cache.end())
         return it->second.get();
-    UErrorCode status = U_ZERO_ERROR;
-    auto fmt = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), enUS(), status);
-    if (U_FAILURE(status))
+    auto fmt = makeFormatter(pattern);
+    if (!fmt)
         return nullptr;
     return cache.emplace(pattern, std::move(fmt)).first->second.get();
 }
@@ -61,36 +138,12 @@ QString format(qint64 epochMs, const QString &pattern)
     return fromIcu(out);
 }
 
-// Builds throw-away formatters of the home screen's kinds; only ICU's thread-safe caches keep
-// anything of them.
-void loadDateData()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat time(icu::UnicodeString(u"hh:mm"), enUS(), status);
-    icu::SimpleDateFormat day(icu::UnicodeString(u"EEEE"), enUS(), status);
-    icu::UnicodeString out;
-    if (U_SUCCESS(status)) {
-        time.format(UDate(0), out);
-        day.format(UDate(0), out);
-    }
-    status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(enUS(), status));
-    if (U_SUCCESS(status))
-        gen->getBestPattern(icu::UnicodeString(u"yMMMMd"), status);
-}
-
+// Joins the preparation if nothing has taken it over by the time its owner goes.
 class Preparation : public QObject
 {
 public:
-    explicit Preparation(QObject *owner)
-        : QObject(owner)
-        , m_thread(loadDateData)
-    {
-    }
-    ~Preparation() override { m_thread.join(); }
-
-private:
-    std::thread m_thread;
+    using QObject::QObject;
+    ~Preparation() override { settlePreparation(true); }
 };
 
 } // namespace
@@ -99,6 +152,9 @@ namespace DateFormats {
 
 void prepareInBackground(QObject *owner)
 {
+    if (preparation().valid())
+        return;
+    preparation() = std::async(std::launch::async, prepareHomeFormats);
     new Preparation(owner);
 }
 
@@ -109,24 +165,21 @@ QString pattern(qint64 epochMs, const QString &pattern)
 
 QString skeleton(qint64 epochMs, const QString &skeleton)
 {
-    static std::map<QString, QString> patterns;
+    settlePreparation();
+    auto &patterns = skeletonPatterns();
     auto it = patterns.find(skeleton);
     if (it == patterns.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateTimePatternGenerator> gen(
-            icu::DateTimePatternGenerator::createInstance(enUS(), status));
-        if (U_FAILURE(status))
+        const QString best = bestPattern(skeleton);
+        if (best.isEmpty())
             return {};
-        const icu::UnicodeString best = gen->getBestPattern(toIcu(skeleton), status);
-        if (U_FAILURE(status))
-            return {};
-        it = patterns.emplace(skeleton, fromIcu(best)).first;
+        it = patterns.emplace(skeleton, best).first;
     }
     return format(epochMs, it->second);
 }
 
 void forgetTimeZone()
 {
+    settlePreparation(true);
     formatters().clear();
 }
 

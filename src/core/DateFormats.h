@@ -16,10 +16,11 @@ QString pattern(qint64 epochMs, const QString &pattern);
 // Formats an instant with a CLDR skeleton such as "yMMMMd" (the locale picks the layout).
 QString skeleton(qint64 epochMs, const QString &skeleton);
 
-// Loads ICU's en_US date data (calendar, names, numbers, the time zone) on a thread of its own
-// and returns at once. The first formatter costs tens of milliseconds and a few MB of ICU's data;
-// the home screen's clock would otherwise pay that on the GUI thread before its first frame.
-// Formatters built later find the data in ICU's own caches. The thread is joined when owner goes.
+// Builds the home screen's formatters (the clock, the weekday, the date) on a thread of its own
+// and returns at once: the first formatter costs milliseconds and a few MB of ICU's data, which
+// the GUI thread would otherwise pay before its first frame. The first text formatted afterwards
+// takes them over, waiting for the thread if it is still at work. When owner goes first, the
+// thread is joined.
 void prepareInBackground(QObject *owner);
 
 // Drops the formatters built so far: each holds the default time zone it was built with.

@@ -30,9 +30,9 @@ QString oneLine(const QString &line)
 
 void printLine(const QString &line)
 {
-    const QByteArray bytes = oneLine(line).toUtf8();
+    // One write with its line break: a line printed from another thread cannot cut in.
+    const QByteArray bytes = oneLine(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DateFormats.h"
 #include "core/Instants.h"
+#include "core/TimeZones.h"
 #include "core/WallClockTimer.h"
 
 #include "TestEnv.h"
@@ -58,6 +59,37 @@ private Q_SLOTS:
     {
         const qint64 ms = QDateTime::fromString("2024-01-05T13:05:00", Qt::ISODate).toMSecsSinceEpoch();
         QCOMPARE(DateFormats::skeleton(ms, "yMMMMd"), QStringLiteral("January 5, 2024"));
+    }
+
+    // The home screen's formatters are built on a thread at start and taken over at first use,
+    // unless the zone changed meanwhile: they hold the zone they were built in.
+    void preparedFormatsFollowTheZone()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        const qint64 ms = QDateTime::fromString("2024-01-05T12:05:00Z", Qt::ISODate).toMSecsSinceEpoch();
+        qputenv("TZ", "Europe/Berlin");
+        TimeZones::instance().reload();
+        {
+            QObject owner;
+            DateFormats::prepareInBackground(&owner);
+            QCOMPARE(DateFormats::pattern(ms, "hh:mm"), QStringLiteral("01:05"));
+            QCOMPARE(DateFormats::pattern(ms, "EEEE"), QStringLiteral("Friday"));
+            QCOMPARE(DateFormats::skeleton(ms, "yMMMMd"), QStringLiteral("January 5, 2024"));
+        }
+        {
+            QObject owner;
+            DateFormats::prepareInBackground(&owner);
+            qputenv("TZ", "Asia/Kolkata");
+            TimeZones::instance().reload();
+            QCOMPARE(DateFormats::pattern(ms, "hh:mm"), QStringLiteral("05:35"));
+        }
+        {
+            // Never taken over: the owner joins the thread.
+            QObject owner;
+            DateFormats::prepareInBackground(&owner);
+        }
+        qputenv("TZ", oldTz);
+        TimeZones::instance().reload();
     }
 
     void instantsAreWholeLocalSeconds()
