@@ -20,6 +20,8 @@ Item {
 
     readonly property alias wifiState: wifi
     property var passSheet: null
+    // Drops the sheet still being made, if any.
+    property var cancelPendingSheet: null
 
     WifiState {
         id: wifi
@@ -27,6 +29,7 @@ Item {
 
         onPasswordRequested: function (ssid, reEnter) { root.openPasswordSheet(ssid, reEnter) }
         onPasswordSheetDone: {
+            root.dropPendingSheet()
             if (root.passSheet)
                 root.passSheet.close()
         }
@@ -35,6 +38,7 @@ Item {
 
     Component.onDestruction: {
         wifi.stop()
+        dropPendingSheet()
         if (passSheet) {
             passSheet.answered = true // the page is going: nothing to cancel
             passSheet.close()
@@ -47,9 +51,38 @@ Item {
             passSheet.answered = true
             passSheet.close()
         }
-        const sheet = passSheetComponent.createObject(root, { ssid: ssid, reEnterPassword: reEnter })
-        passSheet = sheet
-        sheet.open()
+        dropPendingSheet()
+        // Made by incubation, a little at a time between frames: the on-screen keyboard inside
+        // is large, and made at once its first showing held the screen for tens of milliseconds.
+        let dropped = false
+        const incubator = passSheetComponent.incubateObject(root, { ssid: ssid, reEnterPassword: reEnter }, Qt.Asynchronous)
+        const made = function () {
+            if (dropped) {
+                incubator.object.destroy()
+                return
+            }
+            cancelPendingSheet = null
+            passSheet = incubator.object
+            passSheet.open()
+        }
+        if (incubator.status === Component.Ready) {
+            made()
+            return
+        }
+        cancelPendingSheet = function () { dropped = true }
+        incubator.onStatusChanged = function (status) {
+            if (status === Component.Ready)
+                made()
+            else if (status === Component.Error && !dropped)
+                cancelPendingSheet = null
+        }
+    }
+
+    function dropPendingSheet() {
+        if (cancelPendingSheet) {
+            cancelPendingSheet()
+            cancelPendingSheet = null
+        }
     }
 
     function openForgetDialog(ssid) {

@@ -589,6 +589,61 @@ private Q_SLOTS:
         QCOMPARE(callCount(NetworkManagerClient::ManagerPath, QStringLiteral("ActivateConnection")), 0);
     }
 
+    // The password sheet is made over a few frames. A request that comes meanwhile replaces it,
+    // the state's "done" drops it, and a page that goes takes it along; nothing is printed.
+    void sheetInTheMakingFollowsTheState_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("asked again") << QStringLiteral("again");
+        QTest::newRow("done") << QStringLiteral("done");
+        QTest::newRow("page closed") << QStringLiteral("closed");
+    }
+    void sheetInTheMakingFollowsTheState()
+    {
+        QFETCH(QString, then);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:")));
+        resetNetwork();
+        UiHarness ui;
+        openWifi(ui);
+        QVERIFY(!QTest::currentTestFailed());
+        WifiState *page = state(ui);
+        QQuickItem *widget = ui.find(QStringLiteral("wifiWidget"));
+        // As in the shell, whose window incubates between its frames; without a controller the
+        // engine would make the sheet at once.
+        if (!ui.engine().incubationController())
+            ui.engine().setIncubationController(ui.window()->incubationController());
+        // Every sheet, however far it got, where the page made it.
+        auto sheets = [&ui] { return ui.window()->contentItem()->findChildren<QObject *>(QStringLiteral("wifiPassSheet")); };
+        auto opened = [&sheets] {
+            int n = 0;
+            for (QObject *o : sheets())
+                n += o->property("opened").toBool() ? 1 : 0;
+            return n;
+        };
+
+        QMetaObject::invokeMethod(widget, "openPasswordSheet", Q_ARG(QVariant, QStringLiteral("First")), Q_ARG(QVariant, false));
+        QCOMPARE(opened(), 0); // still being made
+        if (then == QLatin1String("again")) {
+            QMetaObject::invokeMethod(widget, "openPasswordSheet", Q_ARG(QVariant, QStringLiteral("Second")), Q_ARG(QVariant, true));
+            QTRY_COMPARE(opened(), 1);
+            QTest::qWait(300);
+            QCOMPARE(sheets().size(), 1);
+            QCOMPARE(ui.find(QStringLiteral("wifiPassSsid"))->property("text").toString(), QStringLiteral("Second"));
+            QVERIFY(ui.find(QStringLiteral("wifiPassIncorrect"))->isVisible());
+        } else if (then == QLatin1String("done")) {
+            QMetaObject::invokeMethod(page, "passwordSheetDone");
+            QTest::qWait(500);
+            QCOMPARE(opened(), 0);
+            QTRY_COMPARE(sheets().size(), 0);
+        } else {
+            // At once, in the same turn: a tap would meet the sheet if it came first.
+            QMetaObject::invokeMethod(SettingsHost::findObject(ui, QStringLiteral("settingsPopup")), "close");
+            QTRY_VERIFY(!ui.find(QStringLiteral("wifiWidget")));
+            QTest::qWait(500);
+            QCOMPARE(sheets().size(), 0);
+        }
+    }
+
     // An open network and a WEP-only one are joined with open profiles; the page shows the
     // network once NetworkManager has activated it.
     void joinsOpenNetworks_data()
