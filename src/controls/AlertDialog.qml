@@ -32,7 +32,27 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 24
-    width: Math.min(Math.max(implicitWidth, 360), (parent ? parent.width : 800) * 0.6)
+    readonly property font titleFont: Qt.font({ pixelSize: 26, weight: Font.DemiBold })
+    readonly property font messageFont: Qt.font({ pixelSize: 20 })
+    readonly property real titlePadding: 24
+
+    // From the texts' unwrapped widths, not from implicitWidth: that of a wrapped text follows
+    // the width given to it, and a long title or message then fed the width back into itself.
+    width: Math.min(Math.max(Math.ceil(Math.max(titleMetrics.advanceWidth + 2 * titlePadding,
+                                                messageMetrics.advanceWidth + leftPadding + rightPadding,
+                                                implicitFooterWidth)) + 1, 360),
+                    (parent ? parent.width : 800) * 0.6)
+
+    TextMetrics {
+        id: titleMetrics
+        font: root.titleFont
+        text: root.title
+    }
+    TextMetrics {
+        id: messageMetrics
+        font: root.messageFont
+        text: root.message
+    }
 
     onAboutToShow: _closedHandled = false
     onClosed: {
@@ -55,18 +75,17 @@ Dialog {
         text: root.title
         visible: text.length > 0
         color: CurrentTheme.onBackground
-        font.pixelSize: 26
-        font.weight: Font.DemiBold
+        font: root.titleFont
         wrapMode: Text.Wrap
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 24
+        leftPadding: root.titlePadding
+        rightPadding: root.titlePadding
+        topPadding: root.titlePadding
     }
     contentItem: PlainText {
         objectName: "alertDialogMessage"
         text: root.message
         color: CurrentTheme.onBackground
-        font.pixelSize: 20
+        font: root.messageFont
         wrapMode: Text.Wrap
     }
     footer: Item {

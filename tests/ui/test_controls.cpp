@@ -504,6 +504,40 @@ private Q_SLOTS:
         QCOMPARE(root->property("closes").toInt(), 2);
     }
 
+    // The dialog sizes itself from its texts: the widths Wi-Fi's Forget asks with settle at once,
+    // without a binding loop, and no text is cut. (A title wider than the dialog's cap, which
+    // must wrap, still meets a loop in the style's implicitHeight.)
+    void alertDialogSizesFromItsTexts_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::newRow("short") << QStringLiteral("Home");
+        QTest::newRow("demo's network") << QStringLiteral("Kestrel Home");
+        QTest::newRow("mid") << QStringLiteral("Harbourview-5G");
+        QTest::newRow("longest") << QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X");
+    }
+    void alertDialogSizesFromItsTexts()
+    {
+        QFETCH(QString, ssid);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        UiHarness ui;
+        QQuickItem *root = ui.loadInline(header + "\n"
+            "Item { id: page; property string ssid: \"\"\n"
+            "  AlertDialog { id: dialog; objectName: \"dialog\"; title: \"Remove \" + page.ssid\n"
+            "    message: \"Are you sure you want to forget \" + page.ssid\n"
+            "    actions: [ SimpleButton { label: \"Forget\"; fontSize: 19; fontWeight: Font.Normal } ] }\n"
+            "}", {{QStringLiteral("ssid"), ssid}});
+        QVERIFY(root);
+        QObject *dialog = root->findChild<QObject *>(QStringLiteral("dialog"));
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const qreal width = dialog->property("width").toReal();
+        QVERIFY(width >= 360 && width <= 1280 * 0.6);
+        for (const char *name : {"alertDialogTitle", "alertDialogMessage"}) {
+            QQuickItem *text = ui.find(QString::fromLatin1(name));
+            QVERIFY2(!text->property("truncated").toBool(), name);
+        }
+    }
+
     void loadingItemsCentred()
     {
         UiHarness ui;
