@@ -57,7 +57,8 @@ Item {
         let dropped = false
         const incubator = passSheetComponent.incubateObject(root, { ssid: ssid, reEnterPassword: reEnter }, Qt.Asynchronous)
         const made = function () {
-            if (dropped) {
+            // A page that is leaving (its window already gone) has nothing to show it on.
+            if (dropped || !root.Window.window) {
                 incubator.object.destroy()
                 return
             }
