@@ -70,23 +70,38 @@ Dialog {
         radius: 8
         color: CurrentTheme.surface
     }
-    header: PlainText {
-        objectName: "alertDialogTitle"
-        text: root.title
-        visible: text.length > 0
-        color: CurrentTheme.onBackground
-        font: root.titleFont
-        wrapMode: Text.Wrap
-        leftPadding: root.titlePadding
-        rightPadding: root.titlePadding
-        topPadding: root.titlePadding
+    // The dialog's height follows its texts' laid-out heights, not their implicit heights: a
+    // wrapped text computes those when they are read, and when that wraps it anew (a title
+    // wider than the dialog's cap) it signals the change while the dialog's own implicitHeight
+    // is being evaluated.
+    header: Item {
+        visible: root.title.length > 0
+        implicitHeight: visible ? titleText.height : 0
+        PlainText {
+            id: titleText
+            objectName: "alertDialogTitle"
+            width: parent.width
+            text: root.title
+            visible: text.length > 0
+            color: CurrentTheme.onBackground
+            font: root.titleFont
+            wrapMode: Text.Wrap
+            leftPadding: root.titlePadding
+            rightPadding: root.titlePadding
+            topPadding: root.titlePadding
+        }
     }
-    contentItem: PlainText {
-        objectName: "alertDialogMessage"
-        text: root.message
-        color: CurrentTheme.onBackground
-        font: root.messageFont
-        wrapMode: Text.Wrap
+    contentItem: Item {
+        implicitHeight: messageText.height
+        PlainText {
+            id: messageText
+            objectName: "alertDialogMessage"
+            width: parent.width
+            text: root.message
+            color: CurrentTheme.onBackground
+            font: root.messageFont
+            wrapMode: Text.Wrap
+        }
     }
     footer: Item {
         implicitHeight: actionRow.implicitHeight + 24

@@ -505,8 +505,8 @@ private Q_SLOTS:
     }
 
     // The dialog sizes itself from its texts: the widths Wi-Fi's Forget asks with settle at once,
-    // without a binding loop, and no text is cut. (A title wider than the dialog's cap, which
-    // must wrap, still meets a loop in the style's implicitHeight.)
+    // without a binding loop, and no text is cut or overlaps the next, also when a title wider
+    // than the dialog's cap wraps.
     void alertDialogSizesFromItsTexts_data()
     {
         QTest::addColumn<QString>("ssid");
@@ -514,6 +514,7 @@ private Q_SLOTS:
         QTest::newRow("demo's network") << QStringLiteral("Kestrel Home");
         QTest::newRow("mid") << QStringLiteral("Harbourview-5G");
         QTest::newRow("longest") << QStringLiteral("Kestrel-Harbourview-Guest-5GHz-X");
+        QTest::newRow("wider than the cap") << QString(32, QLatin1Char('W'));
     }
     void alertDialogSizesFromItsTexts()
     {
@@ -536,6 +537,18 @@ private Q_SLOTS:
             QQuickItem *text = ui.find(QString::fromLatin1(name));
             QVERIFY2(!text->property("truncated").toBool(), name);
         }
+        // Title, message and buttons stacked inside the dialog, however many lines each took.
+        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto rect = [&ui, &sceneRect](const char *name) { return sceneRect(ui.find(QString::fromLatin1(name))); };
+        const QRectF box = sceneRect(dialog->property("background").value<QQuickItem *>());
+        const QRectF title = rect("alertDialogTitle");
+        const QRectF message = rect("alertDialogMessage");
+        const QRectF actions = rect("alertDialogActions");
+        QVERIFY(title.top() >= box.top() && title.bottom() <= message.top());
+        QVERIFY(message.bottom() <= actions.top() && actions.bottom() <= box.bottom());
+        QVERIFY(title.right() <= box.right() && message.right() <= box.right());
+        if (ssid.size() == 32)
+            ui.screenshot(QStringLiteral("controls_alertDialogWrapped"));
     }
 
     void loadingItemsCentred()
