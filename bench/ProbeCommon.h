@@ -76,7 +76,7 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
 
 // Calls then() on the GUI thread after the first frame swapped once ready() held during the
 // frame's synchronisation (the GUI thread is blocked then, so ready() may read items). The
-// frame's swap time is reported as "frame_ns".
+// frame's swap time is reported as "frame_ns", the peak RSS by then as "frame_hwm_kb".
 inline void afterFirstReadyFrame(QQuickWindow *window, std::function<bool()> ready, std::function<void()> then)
 {
     struct State {
@@ -92,6 +92,8 @@ inline void afterFirstReadyFrame(QQuickWindow *window, std::function<bool()> rea
         if (!state->armed || state->done.exchange(true))
             return;
         report("frame_ns", double(monotonicNs()));
+        // The peak so far, before anything queued behind this frame runs.
+        report("frame_hwm_kb", double(statusKb("VmHWM")));
         QMetaObject::invokeMethod(window, then, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 }
