@@ -82,7 +82,6 @@ Dialog {
             objectName: "alertDialogTitle"
             width: parent.width
             text: root.title
-            visible: text.length > 0
             color: CurrentTheme.onBackground
             font: root.titleFont
             wrapMode: Text.Wrap
