@@ -4,7 +4,6 @@
 #include "app/ServiceNotifier.h"
 #include "core/DateFormats.h"
 #include "core/Diagnostics.h"
-#include "core/NextFrame.h"
 #include "core/Preferences.h"
 #include "core/TimeZones.h"
 #include "generated/QmlFiles.h"
@@ -110,10 +109,8 @@ void loadFonts()
             printLine(QStringLiteral("Font not found: ") + name);
     }
     addSystemFont(QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
-}
-
-void loadSurveyFonts()
-{
+    // Only the survey draws it, but registering it reads only the file's tables (a fraction of a
+    // millisecond of the 10 MB), and here that is off the GUI thread and before any text exists.
     addSystemFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
 }
 
@@ -172,7 +169,6 @@ void start(QQmlApplicationEngine &engine)
         }
         notifier->readyAfterFirstFrame(window);
         returnFreeMemoryNowAndThen(window);
-        afterNextFrame(window, &engine, [] { loadSurveyFonts(); });
     };
     nmClient().connectToDaemon(&engine, [compiling, createRoot] {
         if (compiling->isLoading())

@@ -20,13 +20,11 @@ void registerPlugins();
 // Follows changes of the host's time zone (/etc/localtime) for the life of the process.
 void followTimeZone();
 
-// Registers the fonts of the first frame: the bundled Azeret Mono and the system's Material
-// Icons. Missing files are reported, not fatal. Runs on any thread once the application exists
-// (start() runs it on one of its own).
+// Registers the shell's fonts: the bundled Azeret Mono and the system's Material Icons and Noto
+// Color Emoji. Missing files are reported, not fatal. Runs on any thread once the application
+// exists (start() runs it on one of its own, before the root exists: a font registered once
+// texts are shown makes every window lay out all of its texts again with fresh font engines).
 void loadFonts();
-
-// Registers Noto Color Emoji, which only the survey draws (a 10 MB file).
-void loadSurveyFonts();
 
 // Prepares an engine to load the shell's QML module from its resources.
 void prepareEngine(QQmlEngine &engine);
@@ -38,8 +36,7 @@ QUrl rootUrl();
 // NetworkManager absent), so that every network read afterwards answers at once. Until then the
 // root is compiled on the QML loader thread while the fonts load on a thread of their own. Under
 // systemd it feeds the watchdog from the start and reports ready after the first frame; after
-// that frame the root compiles the later pages (Pages) and this registers the survey's emoji
-// font. A root that cannot be made is printed in one line and ends the event loop with 1, never
+// that frame the root compiles the later pages (Pages). A root that cannot be made is printed in one line and ends the event loop with 1, never
 // reported ready.
 void start(QQmlApplicationEngine &engine);
 

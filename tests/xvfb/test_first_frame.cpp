@@ -152,8 +152,9 @@ private Q_SLOTS:
     }
 
     // The shell's own start, with its GUI thread held while its first frames swap: READY=1 goes
-    // to the notify socket once, the emoji font is registered once, and each later page is
-    // compiled once.
+    // to the notify socket once, the emoji font is registered once and before the root exists
+    // (a font registered later makes the window lay out every text again), and each later page
+    // is compiled once.
     void startsOnce()
     {
         ScopedDataHome home;
@@ -177,9 +178,12 @@ private Q_SLOTS:
         QVERIFY(pages);
         ChildWatch made(pages);
         std::unique_ptr<GuiThreadHold> hold;
-        connect(&engine, &QQmlApplicationEngine::objectCreated, this, [&hold](QObject *root) {
+        int fontChangesAfterRoot = 0;
+        QObject fontWatch;
+        connect(&engine, &QQmlApplicationEngine::objectCreated, this, [&hold, &fontWatch, &fontChangesAfterRoot](QObject *root) {
             if (auto *window = qobject_cast<QQuickWindow *>(root))
                 hold = std::make_unique<GuiThreadHold>(window, 3);
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, &fontWatch, [&fontChangesAfterRoot] { ++fontChangesAfterRoot; });
         }, Qt::DirectConnection);
         Shell::registerPlugins();
         Shell::start(engine);
@@ -194,6 +198,7 @@ private Q_SLOTS:
         received += socket.take();
         QCOMPARE(received.count("READY=1"), 1);
         QCOMPARE(emojiFonts() - emojiBefore, 1);
+        QCOMPARE(fontChangesAfterRoot, 0);
 
         // One component per document, made once and kept.
         QSet<QUrl> documents;
