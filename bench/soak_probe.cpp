@@ -213,6 +213,19 @@ private:
     bool chance(double p) { return m_choice.generateDouble() < p; }
 
     QQuickItem *item(const QString &name) const { return probe::findItem(m_window->contentItem(), name); }
+    // A finger reaches an item whose centre is on the screen and not clipped away by a list
+    // or a page around it (a row scrolled out, a page sliding away).
+    bool reachable(QQuickItem *it) const
+    {
+        const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        if (!QRectF(QPointF(0, 0), QSizeF(m_window->size())).contains(centre))
+            return false;
+        for (QQuickItem *up = it->parentItem(); up; up = up->parentItem()) {
+            if (up->clip() && !up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(centre))
+                return false;
+        }
+        return true;
+    }
     QObject *openPopup(const QString &name) const
     {
         const auto popups = m_window->findChildren<QObject *>(name);
@@ -266,13 +279,12 @@ private:
                         *seen = Seen();
                         return 0;
                     }
-                    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-                    // A finger cannot reach an item off the screen (a page sliding away, a row
-                    // scrolled out): wait, as a user would, or let the step time out.
-                    if (!QRectF(QPointF(0, 0), QSizeF(m_window->size())).contains(centre)) {
+                    // Out of reach: wait, as a user would, or let the step time out.
+                    if (!reachable(it)) {
                         *seen = Seen();
                         return 0;
                     }
+                    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
                     seen->still = centre == seen->centre ? seen->still + 1 : 0;
                     seen->centre = centre;
                     if (seen->still < 1 || (effectiveOpacity(it) < 0.999 && seen->still < 5))
@@ -731,7 +743,7 @@ std::deque<Soak::Step> Soak::wifiSteps(double dwell)
                                      if (!it)
                                          break;
                                      QQuickItem *title = probe::findItem(it, QStringLiteral("listItemDataTitle"));
-                                     if (title && title->property("text").toString() == QLatin1String("Linden Guest")) {
+                                     if (title && reachable(it) && title->property("text").toString() == QLatin1String("Linden Guest")) {
                                          insertNext({tap(QStringLiteral("wifiAvailableRow%1").arg(row))});
                                          break;
                                      }
@@ -849,7 +861,7 @@ std::deque<Soak::Step> Soak::tourWifi()
                              if (!it)
                                  break;
                              QQuickItem *title = probe::findItem(it, QStringLiteral("listItemDataTitle"));
-                             if (title && title->property("text").toString() != QLatin1String("Linden Guest")) {
+                             if (title && reachable(it) && title->property("text").toString() != QLatin1String("Linden Guest")) {
                                  insertNext({tap(QStringLiteral("wifiAvailableRow%1").arg(row)), waitFor(QStringLiteral("wifiPassKeyboard")),
                                              pause(1.5), tap(QStringLiteral("wifiPassClose")), waitGone(QStringLiteral("wifiPassSheet"))});
                                  return 1;
