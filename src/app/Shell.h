@@ -36,8 +36,8 @@ QUrl rootUrl();
 // NetworkManager absent), so that every network read afterwards answers at once. Until then the
 // root is compiled on the QML loader thread while the fonts load on a thread of their own. Under
 // systemd it feeds the watchdog from the start and reports ready after the first frame; after
-// that frame the root compiles the later pages (Pages). A root that cannot be made is printed in one line and ends the event loop with 1, never
-// reported ready.
+// that frame the root compiles the later pages (Pages). A root that cannot be made is printed
+// in one line and ends the event loop with 1, never reported ready.
 void start(QQmlApplicationEngine &engine);
 
 } // namespace Shell
