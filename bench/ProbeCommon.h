@@ -122,11 +122,4 @@ inline void measureIdle(QQuickWindow *window, double seconds, int settleMs = 300
     });
 }
 
-inline void reportMemoryAndQuit()
-{
-    report("vmhwm_kb", double(statusKb("VmHWM")));
-    report("vmrss_kb", double(statusKb("VmRSS")));
-    QCoreApplication::exit(0);
-}
-
 } // namespace probe

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the shell's start-up, memory and idle figures: a minimal Qt Quick window with
 // one text, started the way main.cpp starts the shell.
-//   tavik-floor            prints frame_ns at the first frame, then its memory, and exits
+//   tavik-floor            prints frame_ns and the peak so far (frame_hwm_kb) at the first
+//                          frame, and exits
 //   tavik-floor --idle S   then measures CPU over S seconds
 #include "ProbeCommon.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char *argv[])
         if (idleSeconds > 0)
             probe::measureIdle(window, idleSeconds);
         else
-            probe::reportMemoryAndQuit();
+            QCoreApplication::exit(0);
     });
     return app.exec();
 }

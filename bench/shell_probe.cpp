@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the shell the way main.cpp does and measures it; used only by bench/run.
 //   tavik-shell-probe                      frame_ns at the first frame with the clock drawn,
-//                                          then its memory, and exits
+//                                          and the peak so far, then exits
 //   tavik-shell-probe --idle S             then CPU time over S seconds on the home screen
 //   tavik-shell-probe --reaction N         owns the connectivity service's name, opens the
 //                                          weighing dialog and times N "ScaleData" signals to
@@ -470,7 +470,7 @@ int main(int argc, char *argv[])
                 });
             });
         } else {
-            probe::reportMemoryAndQuit();
+            QCoreApplication::exit(0);
         }
     };
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&](QObject *root) {

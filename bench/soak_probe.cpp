@@ -215,9 +215,10 @@ private:
     QQuickItem *item(const QString &name) const { return probe::findItem(m_window->contentItem(), name); }
     // A finger reaches an item whose centre is on the screen and not clipped away by a list
     // or a page around it (a row scrolled out, a page sliding away).
+    static QPointF centreOf(QQuickItem *it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); }
     bool reachable(QQuickItem *it) const
     {
-        const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        const QPointF centre = centreOf(it);
         if (!QRectF(QPointF(0, 0), QSizeF(m_window->size())).contains(centre))
             return false;
         for (QQuickItem *up = it->parentItem(); up; up = up->parentItem()) {
@@ -284,7 +285,7 @@ private:
                         *seen = Seen();
                         return 0;
                     }
-                    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+                    const QPointF centre = centreOf(it);
                     seen->still = centre == seen->centre ? seen->still + 1 : 0;
                     seen->centre = centre;
                     if (seen->still < 1 || (effectiveOpacity(it) < 0.999 && seen->still < 5))
