@@ -54,23 +54,29 @@ void preferTrueTypeIcons()
     FcConfigDestroy(config);
 }
 
-// Pages, dialogs and surveys free their memory when they close, but glibc keeps freed pages in
-// its arenas (one for each thread that allocates: this one, the render thread, the bus), and
-// over weeks of use those add up. Once a minute the free pages go back; a trim takes a few
-// milliseconds.
-void returnFreeMemoryNowAndThen(QObject *owner)
+void returnFreeMemoryNowAndThen(QQuickWindow *window)
 {
-#if defined(__GLIBC__)
-    auto *timer = new QTimer(owner);
+    auto *timer = new QTimer(window);
     timer->setTimerType(Qt::VeryCoarseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [] { malloc_trim(0); });
+    QObject::connect(timer, &QTimer::timeout, window, [window] { returnFreeMemory(window); });
     timer->start(60 * 1000);
-#else
-    Q_UNUSED(owner)
-#endif
 }
 
 } // namespace
+
+void returnFreeMemory(QQuickWindow *window)
+{
+    // The renderer's caches: above all Qt Quick's pool of update batches on the render thread,
+    // each of which keeps the largest vertex data it ever carried (about 4 MB after half an hour
+    // of use, and still growing). The next frame builds the scene's buffers and pipelines again,
+    // a few milliseconds on the render thread. Decoded images that nothing shows go too.
+    window->releaseResources();
+#if defined(__GLIBC__)
+    // glibc keeps freed pages in its arenas (one for each thread that allocates: this one, the
+    // render thread, the bus); a trim takes a few milliseconds.
+    malloc_trim(0);
+#endif
+}
 
 void chooseControlsStyle()
 {

@@ -5,6 +5,7 @@
 
 class QQmlApplicationEngine;
 class QQmlEngine;
+class QQuickWindow;
 
 // Start-up pieces shared by the executable, the tests and the benchmarks.
 namespace Shell {
@@ -37,7 +38,12 @@ QUrl rootUrl();
 // root is compiled on the QML loader thread while the fonts load on a thread of their own. Under
 // systemd it feeds the watchdog from the start and reports ready after the first frame; after
 // that frame the root compiles the later pages (Pages). A root that cannot be made is printed
-// in one line and ends the event loop with 1, never reported ready.
+// in one line and ends the event loop with 1, never reported ready. Once a minute it returns
+// free memory (returnFreeMemory).
 void start(QQmlApplicationEngine &engine);
+
+// Gives back what the window's renderer and the heap keep and no longer use. Pages, dialogs and
+// surveys free their memory when they close, but the caches keep growing over weeks of use.
+void returnFreeMemory(QQuickWindow *window);
 
 } // namespace Shell

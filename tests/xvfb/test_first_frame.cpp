@@ -2,7 +2,8 @@
 // What the shell does once, after its first frame, under the threaded render loop (run by
 // run-with-xvfb: xcb on Xvfb, as eglfs draws on the device). There frameSwapped comes from the
 // render thread and each swap queues one call to the GUI thread, so a GUI thread busy while
-// frames swap finds several calls waiting: the work must still run once.
+// frames swap finds several calls waiting: the work must still run once. Also what it does to
+// the window now and then: giving the renderer's caches back.
 #include "NotifySocket.h"
 #include "TestEnv.h"
 #include "app/Pages.h"
@@ -213,6 +214,50 @@ private Q_SLOTS:
         }
         QCOMPARE(compiled, documents);
         qunsetenv("NOTIFY_SOCKET");
+    }
+
+    // The memory the shell returns once a minute includes the renderer's buffers and pipelines:
+    // the frames after it draw the same screen, and follow its changes.
+    void drawsTheSameAfterReturningMemory()
+    {
+        QQmlApplicationEngine engine;
+        engine.loadData(
+            "import QtQuick\n"
+            "Window {\n"
+            "    width: 320; height: 200; visible: true; color: \"#20303a\"\n"
+            "    property alias tileColour: tile.color\n"
+            "    Rectangle {\n"
+            "        id: tile\n"
+            "        x: 10; y: 10; width: 140; height: 140; radius: 20\n"
+            "        color: \"#2e7d32\"; border.width: 3; border.color: \"white\"\n"
+            "        layer.enabled: true\n"
+            "        Text { anchors.centerIn: parent; text: \"Weigh In\"; color: \"white\"; font.pixelSize: 22; font.bold: true }\n"
+            "    }\n"
+            "    Item {\n"
+            "        x: 170; y: 10; width: 140; height: 140; clip: true\n"
+            "        Rectangle {\n"
+            "            anchors.centerIn: parent; width: 180; height: 60; rotation: 30\n"
+            "            gradient: Gradient { GradientStop { position: 0; color: \"orange\" } GradientStop { position: 1; color: \"navy\" } }\n"
+            "        }\n"
+            "    }\n"
+            "    Text { x: 10; y: 160; text: \"12:34\"; color: \"white\"; font.pixelSize: 30 }\n"
+            "}\n");
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        const QImage before = window->grabWindow();
+        QVERIFY(!before.isNull());
+        for (int round = 0; round < 2; ++round) {
+            Shell::returnFreeMemory(window);
+            QCOMPARE(window->grabWindow(), before);
+        }
+        Shell::returnFreeMemory(window);
+        window->setProperty("tileColour", QColor(Qt::red));
+        const QImage changed = window->grabWindow();
+        QCOMPARE(changed.pixelColor(80, 25), QColor(Qt::red));
+        QCOMPARE(changed.copy(170, 0, 150, 200), before.copy(170, 0, 150, 200));
     }
 };
 
