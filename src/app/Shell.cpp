@@ -68,8 +68,8 @@ void returnFreeMemory(QQuickWindow *window)
 {
     // The renderer's caches: above all Qt Quick's pool of update batches on the render thread,
     // each of which keeps the largest vertex data it ever carried (about 4 MB after half an hour
-    // of use, and still growing). The next frame builds the scene's buffers and pipelines again,
-    // a few milliseconds on the render thread. Decoded images that nothing shows go too.
+    // of use). The next frame builds the scene's buffers and pipelines again, a few
+    // milliseconds on the render thread. Decoded images that nothing shows go too.
     window->releaseResources();
 #if defined(__GLIBC__)
     // glibc keeps freed pages in its arenas (one for each thread that allocates: this one, the

@@ -43,7 +43,8 @@ QUrl rootUrl();
 void start(QQmlApplicationEngine &engine);
 
 // Gives back what the window's renderer and the heap keep and no longer use. Pages, dialogs and
-// surveys free their memory when they close, but the caches keep growing over weeks of use.
+// surveys free their memory when they close, but the renderer's caches and glibc's arenas keep
+// the most they ever held.
 void returnFreeMemory(QQuickWindow *window);
 
 } // namespace Shell
