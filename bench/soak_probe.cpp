@@ -213,9 +213,9 @@ private:
     bool chance(double p) { return m_choice.generateDouble() < p; }
 
     QQuickItem *item(const QString &name) const { return probe::findItem(m_window->contentItem(), name); }
+    static QPointF centreOf(QQuickItem *it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); }
     // A finger reaches an item whose centre is on the screen and not clipped away by a list
     // or a page around it (a row scrolled out, a page sliding away).
-    static QPointF centreOf(QQuickItem *it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); }
     bool reachable(QQuickItem *it) const
     {
         const QPointF centre = centreOf(it);
