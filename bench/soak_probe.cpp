@@ -359,7 +359,8 @@ private:
     void finish();
 
     // Scenarios.
-    std::deque<Step> settingsScenario();
+    // The entry it opens (0-5, as the menu lists them) goes to *entryOut.
+    std::deque<Step> settingsScenario(int *entryOut);
     std::deque<Step> wifiSteps(double dwell);
     std::deque<Step> devicesSteps(double dwell);
     std::deque<Step> aboutSteps();
@@ -675,16 +676,19 @@ void Soak::pickScenario()
     }
     if (t >= m_nextSettings) {
         m_nextSettings = t + uniform(m_plan, 10, 35);
-        run("settings", settingsScenario());
+        int entry = 0;
+        std::deque<Step> steps = settingsScenario(&entry);
+        run("settings entry " + QByteArray::number(entry), std::move(steps));
     }
 }
 
-std::deque<Soak::Step> Soak::settingsScenario()
+std::deque<Soak::Step> Soak::settingsScenario(int *entryOut)
 {
     std::deque<Step> steps{tap(QStringLiteral("settingsButton")), waitFor(QStringLiteral("settingsMenu"))};
     // Entries: 0 Biosensor, 1 Scale, 2 Wifi, 3 Power, 4 About, 5 Activate Protocol.
     const double r = m_choice.generateDouble();
     const int entry = r < 0.15 ? 0 : r < 0.35 ? 1 : r < 0.65 ? 2 : r < 0.72 ? 3 : r < 0.82 ? 4 : 5;
+    *entryOut = entry;
     steps.push_back(tap(QStringLiteral("settingsEntry%1").arg(entry)));
     const double dwell = uniform(m_choice, 2, 15);
     switch (entry) {
