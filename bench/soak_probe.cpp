@@ -359,8 +359,8 @@ private:
     void finish();
 
     // Scenarios.
-    // The entry it opens (0-5, as the menu lists them) goes to *entryOut.
-    std::deque<Step> settingsScenario(int *entryOut);
+    // Opens the settings on entry 0-5, as the menu lists them.
+    std::deque<Step> settingsScenario(int entry);
     std::deque<Step> wifiSteps(double dwell);
     std::deque<Step> devicesSteps(double dwell);
     std::deque<Step> aboutSteps();
@@ -676,19 +676,16 @@ void Soak::pickScenario()
     }
     if (t >= m_nextSettings) {
         m_nextSettings = t + uniform(m_plan, 10, 35);
-        int entry = 0;
-        std::deque<Step> steps = settingsScenario(&entry);
-        run("settings entry " + QByteArray::number(entry), std::move(steps));
+        // Entries: 0 Biosensor, 1 Scale, 2 Wifi, 3 Power, 4 About, 5 Activate Protocol.
+        const double r = m_choice.generateDouble();
+        const int entry = r < 0.15 ? 0 : r < 0.35 ? 1 : r < 0.65 ? 2 : r < 0.72 ? 3 : r < 0.82 ? 4 : 5;
+        run("settings entry " + QByteArray::number(entry), settingsScenario(entry));
     }
 }
 
-std::deque<Soak::Step> Soak::settingsScenario(int *entryOut)
+std::deque<Soak::Step> Soak::settingsScenario(int entry)
 {
     std::deque<Step> steps{tap(QStringLiteral("settingsButton")), waitFor(QStringLiteral("settingsMenu"))};
-    // Entries: 0 Biosensor, 1 Scale, 2 Wifi, 3 Power, 4 About, 5 Activate Protocol.
-    const double r = m_choice.generateDouble();
-    const int entry = r < 0.15 ? 0 : r < 0.35 ? 1 : r < 0.65 ? 2 : r < 0.72 ? 3 : r < 0.82 ? 4 : 5;
-    *entryOut = entry;
     steps.push_back(tap(QStringLiteral("settingsEntry%1").arg(entry)));
     const double dwell = uniform(m_choice, 2, 15);
     switch (entry) {
