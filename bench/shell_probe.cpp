@@ -421,6 +421,8 @@ void runWifiRest(QQuickWindow *window, WifiState *wifi, double seconds)
 
 int main(int argc, char *argv[])
 {
+    // As main.cpp: what the shell loads at start-up is measured with it.
+    Shell::chooseInputMethod();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -434,6 +436,7 @@ int main(int argc, char *argv[])
     }
 
     Shell::registerPlugins();
+    Shell::followTimeZone();
 
     QQmlApplicationEngine engine;
     Shell::prepareEngine(engine);

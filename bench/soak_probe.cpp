@@ -1052,8 +1052,7 @@ int main(int argc, char *argv[])
     countObjects(args.contains("--census"));
 
     // As main.cpp.
-    if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
-        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    Shell::chooseInputMethod();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -78,6 +78,12 @@ void returnFreeMemory(QQuickWindow *window)
 #endif
 }
 
+void chooseInputMethod()
+{
+    if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
+        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+}
+
 void chooseControlsStyle()
 {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");

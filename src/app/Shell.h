@@ -10,6 +10,10 @@ class QQuickWindow;
 // Start-up pieces shared by the executable, the tests and the benchmarks.
 namespace Shell {
 
+// Makes the on-screen keyboard the input method, unless QT_IM_MODULE says otherwise. The
+// platform plugin loads it as the application is made, so call before QGuiApplication exists.
+void chooseInputMethod();
+
 // Chooses Qt Quick Controls' Basic style, through the environment: QQuickStyle is Qt Quick
 // Controls' library, and calling it would load and relocate that library and its templates
 // before main(), while nothing the first frame shows uses them. Call before the engine exists.

@@ -9,9 +9,7 @@ Q_IMPORT_QML_PLUGIN(TavikPlugin)
 
 int main(int argc, char *argv[])
 {
-    // The on-screen keyboard is the input method; it has to be chosen before the application exists.
-    if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
-        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    Shell::chooseInputMethod();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
