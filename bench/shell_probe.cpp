@@ -424,9 +424,7 @@ int main(int argc, char *argv[])
     // As main.cpp: what the shell loads at start-up is measured with it.
     Shell::chooseInputMethod();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    Shell::chooseControlsStyle();
+    Shell::setUpApplication();
     const Options opt = parse(app.arguments());
 
     FakeService service;

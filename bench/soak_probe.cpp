@@ -1054,9 +1054,7 @@ int main(int argc, char *argv[])
     // As main.cpp.
     Shell::chooseInputMethod();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    Shell::chooseControlsStyle();
+    Shell::setUpApplication();
     const Options opt = parse(app.arguments());
     if (opt.tzDir.isEmpty()) {
         std::printf("soak error --tz-dir is required\n");

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -84,8 +86,10 @@ void chooseInputMethod()
         qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
 }
 
-void chooseControlsStyle()
+void setUpApplication()
 {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
 }
 

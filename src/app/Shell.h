@@ -14,10 +14,12 @@ namespace Shell {
 // platform plugin loads it as the application is made, so call before QGuiApplication exists.
 void chooseInputMethod();
 
-// Chooses Qt Quick Controls' Basic style, through the environment: QQuickStyle is Qt Quick
-// Controls' library, and calling it would load and relocate that library and its templates
-// before main(), while nothing the first frame shows uses them. Call before the engine exists.
-void chooseControlsStyle();
+// Names the application, makes US English the default locale and chooses Qt Quick Controls'
+// Basic style. The style goes through the environment: QQuickStyle is Qt Quick Controls'
+// library, and calling it would load and relocate that library and its templates before
+// main(), while nothing the first frame shows uses them. Call once the application exists and
+// before the engine does.
+void setUpApplication();
 
 // Installs the data-directory lookup and the preference store, in that order.
 void registerPlugins();

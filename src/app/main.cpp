@@ -11,10 +11,7 @@ int main(int argc, char *argv[])
 {
     Shell::chooseInputMethod();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Shell"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    Shell::chooseControlsStyle();
-
+    Shell::setUpApplication();
     Shell::registerPlugins();
     Shell::followTimeZone();
 
